@@ -1,0 +1,29 @@
+"""A first look at Vexil3: gates, their matrices and their controlled forms."""
+
+import numpy as np
+
+import vexil3
+
+np.set_printoptions(precision=4, suppress=True, linewidth=120)
+
+
+def show(title, matrix):
+    print(f"{title}:\n{matrix}\n")
+
+
+h = vexil3.create_gate("H", [0])
+show("H on qubit 0", h.matrix(True))
+
+rx = vexil3.create_gate("RX", [1], [np.pi / 2])
+show(f"{rx!r}", rx.matrix(True))
+
+# A controlled gate acts on all its qubits, sorted ascending, qubit 0 the
+# least significant bit of the row and column index.
+cx = vexil3.create_gate("X", [1]).control([0])
+show(f"{cx!r} (CNOT, control 0)", cx.matrix(True).real)
+
+toffoli = vexil3.create_gate("TOFFOLI", [0, 1, 2])
+show(f"{toffoli!r}", toffoli.matrix(True).real)
+
+sqrt_x = vexil3.create_gate("X", [0]).power(0.5)
+show(f"X ** 0.5 = {sqrt_x!r}; squared", sqrt_x.matrix(True) @ sqrt_x.matrix(True))
