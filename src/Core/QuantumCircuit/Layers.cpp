@@ -1,0 +1,145 @@
+// Layering, depth and operation counts of circuits and programs.
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Core/QuantumCircuit/OperationHandler.h"
+#include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QProg.h"
+
+namespace Vexil3 {
+
+Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists) {
+    size_t max_qubit = 0;
+    for (const auto& list : qubit_lists)
+        for (size_t q : list) max_qubit = std::max(max_qubit, q);
+
+    std::vector<bool> placed(qubit_lists.size(), false);
+    for (size_t i = 0; i < qubit_lists.size(); ++i) placed[i] = qubit_lists[i].empty();
+    std::vector<size_t> busy(max_qubit + 1, 0);
+    Layers layers;
+    while (true) {
+        // A waiting list is ready when no earlier waiting list shares a qubit with it.
+        std::fill(busy.begin(), busy.end(), 0);
+        std::vector<size_t> ready;
+        for (size_t i = 0; i < qubit_lists.size(); ++i) {
+            if (placed[i]) continue;
+            const auto& list = qubit_lists[i];
+            if (std::all_of(list.begin(), list.end(), [&](size_t q) { return busy[q] == 0; })) ready.push_back(i);
+            for (size_t q : list) ++busy[q];
+        }
+        if (ready.empty()) return layers;
+        for (size_t i : ready) placed[i] = true;
+        layers.push_back(std::move(ready));
+    }
+}
+
+namespace {
+
+std::uint64_t depth_of(const std::vector<QGate>& gates) {
+    size_t max_qubit = 0;
+    for (const QGate& gate : gates)
+        for (size_t q : gate.qubits()) max_qubit = std::max(max_qubit, q);
+    std::vector<std::uint64_t> depth(max_qubit + 1, 0);
+    std::uint64_t deepest = 0;
+    for (const QGate& gate : gates) {
+        const std::vector<size_t> qubits = gate.qubits();
+        std::uint64_t level = 0;
+        for (size_t q : qubits) level = std::max(level, depth[q]);
+        for (size_t q : qubits) depth[q] = level + 1;
+        deepest = std::max(deepest, qubits.empty() ? 0 : level + 1);
+    }
+    return deepest;
+}
+
+std::unordered_map<std::string, int> count_ops_of(const std::vector<QGate>& gates) {
+    std::unordered_map<std::string, int> counts;
+    for (const QGate& gate : gates) ++counts[std::string(gate.control_qubits().size(), 'C') + gate.name()];
+    return counts;
+}
+
+std::vector<size_t> qubits_of(const QProgOperation& element) {
+    return std::visit(
+        [](const auto& op) -> std::vector<size_t> {
+            using T = std::decay_t<decltype(op)>;
+            if constexpr (std::is_same_v<T, QCircuit>) {
+                std::vector<size_t> qubits = op.qubits();
+                const std::vector<size_t> controls = op.control_qubits();
+                qubits.insert(qubits.end(), controls.begin(), controls.end());
+                return qubits;
+            } else {
+                return op.qubits();
+            }
+        },
+        element.operation());
+}
+
+template <typename Operation>
+std::vector<std::vector<QProgOperation>> layout(const std::vector<Operation>& operations,
+                                                const ExpandOptions& options) {
+    const std::vector<QProgOperation> expanded = OperationHandler::expand_circuit(operations, options);
+    std::vector<std::vector<size_t>> qubit_lists;
+    qubit_lists.reserve(expanded.size());
+    for (const QProgOperation& element : expanded) qubit_lists.push_back(qubits_of(element));
+
+    std::vector<std::vector<QProgOperation>> layers;
+    for (const std::vector<size_t>& layer : layers_of_qubits(qubit_lists)) {
+        std::vector<QProgOperation>& out = layers.emplace_back();
+        for (size_t position : layer) out.push_back(expanded[position]);
+    }
+    return layers;
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> QCircuit::get_qubits_of_gates() const {
+    std::vector<std::vector<size_t>> lists;
+    for (const QGate& gate : gate_operations(false)) {
+        const auto targets = gate.target_qubits();
+        const auto controls = gate.control_qubits();
+        switch (gate.qubits_num()) {
+            case 1: lists.push_back({targets[0]}); break;
+            case 2: lists.push_back(controls.empty() ? std::vector{targets[0], targets[1]}
+                                                     : std::vector{targets[0], controls[0]});
+                    break;
+            default:
+                throw std::runtime_error("QCircuit::get_qubits_of_gates not support circuits with more than two qubits");
+        }
+    }
+    return lists;
+}
+
+Layers QCircuit::layers_of_gate() const { return layers_of_qubits(get_qubits_of_gates()); }
+
+SplitLayers QCircuit::layer_of_gate_with_single_double_gates_seperated() const {
+    const Layers layers = layers_of_gate();
+    const std::vector<QGate> gates = gate_operations(false);
+    SplitLayers split;
+    for (const std::vector<size_t>& layer : layers) {
+        auto& [singles, others] = split.emplace_back();
+        for (size_t position : layer) (gates[position].qubits_num() == 1 ? singles : others).push_back(position);
+    }
+    return split;
+}
+
+std::vector<std::vector<QProgOperation>> QCircuit::layers_of_operation(ExpandOptions options) const {
+    return layout(segmented_operations(), options);
+}
+
+std::vector<std::vector<QProgOperation>> QProg::layers_of_operation(ExpandOptions options) const {
+    check_not_dynamic("layers_of_operation");
+    return layout(operation_list, options);
+}
+
+std::uint64_t QCircuit::depth(bool only_two_qubit) const { return depth_of(gate_operations(only_two_qubit)); }
+std::uint64_t QProg::depth(bool only_two_qubit) const { return depth_of(gate_operations(only_two_qubit)); }
+
+std::unordered_map<std::string, int> QCircuit::count_ops(bool only_two_qubit) const {
+    return count_ops_of(gate_operations(only_two_qubit));
+}
+
+std::unordered_map<std::string, int> QProg::count_ops(bool only_two_qubit) const {
+    return count_ops_of(gate_operations(only_two_qubit));
+}
+
+}  // namespace Vexil3

@@ -1,0 +1,38 @@
+#include "Core/QuantumCircuit/QuantumRegister.h"
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+
+#include "Utils/ErrorReport.h"
+
+namespace Vexil3 {
+
+QuantumRegister::QuantumRegister(std::int32_t declared_size, const std::string& given_name,
+                                 const std::vector<size_t>& given_qubits) {
+    if (!given_qubits.empty() && static_cast<std::int64_t>(given_qubits.size()) != std::int64_t{declared_size})
+        VEXIL3_REPORT_ERROR("QuantumRegister", "error number of qubits provided.");
+    name = given_name.empty() ? "QuantumRegister" + std::to_string(next_instances_counter()) : given_name;
+    size = static_cast<size_t>(static_cast<std::int64_t>(declared_size));
+    if (given_qubits.empty()) {
+        qubits.resize(size);
+        std::iota(qubits.begin(), qubits.end(), size_t{0});
+    } else {
+        qubits = given_qubits;
+    }
+}
+
+void QuantumRegister::add_qubits(const std::vector<size_t>& new_qubits) {
+    for (size_t qubit : new_qubits) {
+        if (std::find(qubits.begin(), qubits.end(), qubit) != qubits.end()) continue;
+        qubits.push_back(qubit);
+        size = std::max(size, qubit + 1);
+    }
+}
+
+std::uint64_t QuantumRegister::next_instances_counter() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace Vexil3
