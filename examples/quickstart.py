@@ -27,3 +27,13 @@ show(f"{toffoli!r}", toffoli.matrix(True).real)
 
 sqrt_x = vexil3.create_gate("X", [0]).power(0.5)
 show(f"X ** 0.5 = {sqrt_x!r}; squared", sqrt_x.matrix(True) @ sqrt_x.matrix(True))
+
+# Circuits hold gates and nested circuits; daggers and controls apply when the
+# circuit is flattened into gates.
+bell = vexil3.QCircuit().append(vexil3.create_gate("H", [0])).append(vexil3.create_gate("CNOT", [0, 1]))
+print(f"{bell!r}: depth {bell.depth()}, ops {bell.count_ops()}")
+for gate in bell.control([2]).dagger().gate_operations():
+    print("  controlled and daggered:", gate)
+
+program = vexil3.QProg(bell).measure(0, 0).measure(1, 1)
+print(f"{program!r}: measures qubits {program.measure_qubits()} into bits {program.cbits()}")

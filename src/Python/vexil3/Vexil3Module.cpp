@@ -8,4 +8,5 @@
 PYBIND11_MODULE(vexil3, module) {
     module.doc() = "Vexil3 gates and circuits for Python.";
     vexil3_python::bind_gates(module);
+    vexil3_python::bind_circuits(module);
 }
