@@ -33,6 +33,29 @@ inline Eigen::MatrixXcd embed(const QGate& gate, size_t n) {
     return full;
 }
 
+// state <- gate applied to state, from the gate's expanded matrix.
+inline void apply_reference(std::vector<std::complex<double>>& state, const QGate& gate) {
+    std::vector<size_t> qubits = gate.qubits();
+    std::sort(qubits.begin(), qubits.end());
+    const Eigen::MatrixXcd local = gate.matrix(true);
+    size_t mask = 0;
+    for (size_t q : qubits) mask |= size_t{1} << q;
+    auto spread = [&](size_t k) {
+        size_t bits = 0;
+        for (size_t j = 0; j < qubits.size(); ++j) bits |= ((k >> j) & 1) << qubits[j];
+        return bits;
+    };
+    std::vector<std::complex<double>> out(state.size());
+    for (size_t i = 0; i < state.size(); ++i) {
+        size_t row = 0;
+        for (size_t j = 0; j < qubits.size(); ++j) row |= ((i >> qubits[j]) & 1) << j;
+        std::complex<double> sum = 0;
+        for (Eigen::Index k = 0; k < local.cols(); ++k) sum += local(row, k) * state[(i & ~mask) | spread(k)];
+        out[i] = sum;
+    }
+    state = std::move(out);
+}
+
 inline Eigen::MatrixXcd unitary_of(const std::vector<QGate>& gates, size_t n) {
     Eigen::MatrixXcd u = Eigen::MatrixXcd::Identity(size_t{1} << n, size_t{1} << n);
     for (const QGate& gate : gates) u = embed(gate, n) * u;

@@ -78,6 +78,10 @@ Eigen::Matrix4cd RZX(double theta);
 // refuses a parameter list shorter than the kind reads.
 Eigen::MatrixXcd get_unitary_matrix(GateType type, std::vector<double> parameters);
 
+// Whether the raw matrix of a kind has its first target on the highest bit
+// (CNOT, CZ, CU, CP, ISWAP, SQISWAP, SWAP, TOFFOLI); otherwise target j is bit j.
+bool first_target_is_high_bit(GateType type);
+
 // The gate's target matrix with its basis in ascending qubit order (bit j is
 // the j-th lowest target), before controls and dagger.
 Eigen::MatrixXcd get_unitary_matrix_order(const QGate& gate, std::vector<double> parameters);

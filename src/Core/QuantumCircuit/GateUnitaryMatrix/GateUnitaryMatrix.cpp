@@ -250,6 +250,11 @@ Eigen::MatrixXcd build(GateType type, const std::vector<double>& parameters, con
 
 }  // namespace
 
+bool first_target_is_high_bit(GateType type) {
+    const auto index = static_cast<std::uint32_t>(type);
+    return index < kMatrixRules.size() && kMatrixRules[index].first_target_high;
+}
+
 Eigen::MatrixXcd get_unitary_matrix(GateType type, std::vector<double> parameters) {
     return build(type, parameters, "get_unitary_matrix");
 }
@@ -265,7 +270,7 @@ Eigen::MatrixXcd get_unitary_matrix_order(const QGate& gate, std::vector<double>
     if (targets.size() < 2) return raw;
 
     std::vector<size_t> qubits_by_bit(targets.begin(), targets.end());
-    if (!is_oracle && kMatrixRules[type].first_target_high) std::reverse(qubits_by_bit.begin(), qubits_by_bit.end());
+    if (first_target_is_high_bit(type)) std::reverse(qubits_by_bit.begin(), qubits_by_bit.end());
     if (targets.size() == 2) {
         if (qubits_by_bit[0] < qubits_by_bit[1]) return raw;
         const auto& exchange = SingletonPermutation::get_instance().swap_2;

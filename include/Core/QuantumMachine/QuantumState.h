@@ -1,0 +1,37 @@
+#pragma once
+// Executes program operations on a simulation engine: gates as kernel calls,
+// Kraus operations as one randomly chosen renormalised operator, measurements
+// as a collapse followed by a read-out draw.
+
+#include <complex>
+#include <vector>
+
+#include "Core/QuantumCircuit/QProgProcessor.h"
+#include "Core/QuantumMachine/QResult.h"
+
+namespace Vexil3 {
+
+template <typename Engine>
+class QuantumState : public QProgProcessor {
+public:
+    // Holds v (2^n amplitudes) as the initial state of the following runs;
+    // a vector of 0 or 1 amplitude changes nothing.
+    void init_state(const std::vector<std::complex<double>>& v);
+
+    Engine& state() { return m_qstate; }
+    const Engine& state() const { return m_qstate; }
+
+    void process_gate(const QGate& gate) override;
+    void process_karus(const Karus& karus) override;
+    void process_measure(const QMeasure& measure) override;
+
+    // Samples `shots` outcomes of the recorded measurements from the final
+    // state in the result record, recording each as a shot.
+    void measure_noncollapsing(size_t shots);
+
+protected:
+    QResult m_result;
+    Engine m_qstate;
+};
+
+}  // namespace Vexil3

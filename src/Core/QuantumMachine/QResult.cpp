@@ -1,0 +1,80 @@
+#include "Core/QuantumMachine/QResult.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "Utils/ErrorReport.h"
+#include "Utils/Utils.h"
+
+namespace Vexil3 {
+
+namespace {
+
+double probability(std::complex<double> a) {
+    if (std::isinf(a.real()) || std::isinf(a.imag())) return INFINITY;
+    return a.real() * a.real() + a.imag() * a.imag();
+}
+
+// The number whose bit j is bit qubits[j] of index.
+size_t gather_bits(size_t index, const std::vector<size_t>& qubits) {
+    size_t out = 0;
+    for (size_t j = 0; j < qubits.size(); ++j) out |= ((index >> qubits[j]) & 1u) << j;
+    return out;
+}
+
+}  // namespace
+
+void QResult::record_shot() {
+    ++m_shots;
+    std::string text;
+    text.reserve(m_cbits.size());
+    for (auto it = m_cbits.rbegin(); it != m_cbits.rend(); ++it) text += it->second ? '1' : '0';
+    ++m_counts[text];
+}
+
+size_t QResult::state_qubits() const {
+    return m_final_state.empty() ? 0 : static_cast<size_t>(std::log2(static_cast<double>(m_final_state.size())));
+}
+
+void QResult::check_qubits(const std::vector<size_t>& qubits, const char* function) const {
+    const size_t n = state_qubits();
+    for (size_t q : qubits)
+        if (q >= n) VEXIL3_REPORT_ERROR(function, "qubits_list arg error.");
+}
+
+std::map<std::string, double> QResult::get_prob_dict(const std::vector<size_t>& qubits) const {
+    std::map<std::string, double> probs;
+    if (!m_counts.empty()) {
+        for (const auto& [text, count] : m_counts)
+            probs[text] = static_cast<double>(count) / static_cast<double>(m_shots);
+        return probs;
+    }
+    check_qubits(qubits, "get_prob_dict");
+    const std::vector<size_t>& order = qubits.empty() ? m_qubits : qubits;
+    for (size_t i = 0; i < m_final_state.size(); ++i)
+        probs[Utils::convert_uinteger_to_binary(gather_bits(i, order), order.size())] += probability(m_final_state[i]);
+    return probs;
+}
+
+std::vector<double> QResult::get_prob_list(const std::vector<size_t>& qubits) const {
+    if (!m_counts.empty()) {
+        const size_t width = m_counts.begin()->first.size();
+        if (width >= 31) throw std::length_error("get_prob_list: classical-bit texts of 31 or more bits");
+        std::vector<double> probs(size_t{1} << width, 0.0);
+        for (const auto& [text, count] : m_counts) {
+            if (text.size() != width) throw std::length_error("get_prob_list: classical-bit texts of unequal lengths");
+            probs[text.empty() ? 0 : std::stoul(text, nullptr, 2)] = static_cast<double>(count) / static_cast<double>(m_shots);
+        }
+        return probs;
+    }
+    check_qubits(qubits, "get_prob_list");
+    std::vector<size_t> order = qubits;
+    if (order.empty())
+        for (size_t q = 0; q < state_qubits(); ++q) order.push_back(q);
+    if (order.size() > 60) throw std::length_error("get_prob_list: more than 60 qubits");
+    std::vector<double> probs(size_t{1} << order.size(), 0.0);
+    for (size_t i = 0; i < m_final_state.size(); ++i) probs[gather_bits(i, order)] += probability(m_final_state[i]);
+    return probs;
+}
+
+}  // namespace Vexil3

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CircuitTestSupport.h"
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/QuantumMachine/RandomSources.h"
+#include "TestSupport.h"
+
+using namespace Vexil3;
+using namespace circuit_test;
+using Amplitudes = std::vector<std::complex<double>>;
+
+namespace {
+
+// A random gate of any kind with a matrix, on distinct random qubits, with
+// random controls and dagger flag.
+QGate random_gate(std::mt19937& rng, size_t n) {
+    static const GateType kinds[] = {P0, P1, I, X, Y, Z, X1, Y1, Z1, H, T, S, P, RX, RY, RZ, RPHI, U1, U2, U3, U4,
+                                     P00, P11, CNOT, CZ, CU, CP, RYY, RXX, RZZ, RZX, ISWAP, SQISWAP, SWAP, TOFFOLI,
+                                     ORACLE};
+    const GateType type = kinds[rng() % std::size(kinds)];
+    std::vector<size_t> pool(n);
+    std::iota(pool.begin(), pool.end(), size_t{0});
+    std::shuffle(pool.begin(), pool.end(), rng);
+    std::uniform_real_distribution<double> angle(-3.0, 3.0);
+    const std::vector<double> params{angle(rng), angle(rng), angle(rng), angle(rng)};
+    const size_t targets = type == ORACLE ? 1 + rng() % 5 : type == TOFFOLI ? 3 : is_double_gate(type) || type == P00 || type == P11 ? 2 : 1;
+    const size_t controls = rng() % std::min<size_t>(3, n - targets + 1);
+    std::vector<size_t> t(pool.begin(), pool.begin() + targets);
+    std::vector<size_t> c(pool.begin() + targets, pool.begin() + targets + controls);
+    QGate gate = type == ORACLE ? QOracle(t, Eigen::MatrixXcd::Random(1 << targets, 1 << targets).householderQr().householderQ())
+                                : QGate(type, t, params);
+    gate.add_control_in_place(c);
+    if (rng() % 2) gate.dagger_in_place();
+    return gate;
+}
+
+template <typename T>
+Amplitudes run_state(const QCircuit& circuit, size_t n) {
+    CPUQVM<T> machine;
+    QProg prog(circuit);
+    prog.append(QGate(I, {n - 1}, {}));  // occupy every qubit
+    machine.run(prog, 1);
+    return machine.result().m_final_state;
+}
+
+double max_distance(const Amplitudes& a, const Amplitudes& b) {
+    double worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+}  // namespace
+
+TEST(CPUQVM, RandomCircuitsMatchDenseReference) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 24; ++trial) {
+        const size_t n = 5 + trial % 6;  // 5 to 10 qubits
+        QCircuit circuit;
+        Amplitudes expected(size_t{1} << n, 0.0);
+        expected[0] = 1.0;
+        for (size_t q = 0; q < n; ++q) {  // spread amplitude over every basis state first
+            const QGate mix(U3, {q}, {0.3 + q, 1.1 * q, -0.7});
+            circuit.append_gate(mix);
+            apply_reference(expected, mix);
+        }
+        for (int k = 0; k < 40; ++k) {
+            const QGate gate = random_gate(rng, n);
+            circuit.append_gate(gate);
+            apply_reference(expected, gate);
+        }
+        EXPECT_LT(max_distance(run_state<double>(circuit, n), expected), 1e-12) << "trial " << trial;
+        EXPECT_LT(max_distance(run_state<float>(circuit, n), expected), 1e-5) << "trial " << trial;
+    }
+}
+
+TEST(CPUQVM, DaggeredAndControlledCircuits) {
+    std::mt19937 rng(5);
+    constexpr size_t n = 6;
+    for (int trial = 0; trial < 10; ++trial) {
+        const QCircuit c = random_circuit(rng, n, 2);
+        Amplitudes expected(size_t{1} << n, 0.0);
+        expected[0] = 1.0;
+        for (const QGate& gate : c.gate_operations(false)) apply_reference(expected, gate);
+        EXPECT_LT(max_distance(run_state<double>(c, n), expected), 1e-12) << trial;
+    }
+}
+
+TEST(CPUQVM, GateEdgeCases) {
+    CPUQVM<double> machine;
+    QProg prog;
+    prog.append(QGate(H, {0}, {}));
+    prog.append(QGate(BARRIER, {0, 1}, {}));
+    prog.append(QGate(IDLE, {1}, {3}));
+    machine.run(prog, 1);
+    EXPECT_NEAR(std::abs(machine.result().m_final_state[1]), std::sqrt(0.5), 1e-15);
+
+    QCircuit repeated;
+    repeated.append_gate(QGate(X, {0}, {1, 1}, {}));
+    QCircuit outer;
+    outer.append_gate(QGate(X, {1}, {}));
+    outer.append_circuit(repeated);
+    const Amplitudes state = run_state<double>(outer, 2);
+    EXPECT_EQ(state[3], std::complex<double>(1, 0));
+
+    QProg clash;
+    clash.append(QGate(X, {0}, {0}, {}));
+    const std::string line = expect_throw_with<std::runtime_error>([&] { machine.run(clash, 1); },
+                                                                   "Repeated qubit positions found.");
+    EXPECT_NE(line.find(" process_gate Repeated qubit positions found.\n"), std::string::npos);
+}
+
+TEST(CPUQVM, InitialStateAndEvolve) {
+    CPUQVM<double> machine;
+    Amplitudes basis(8, 0.0);
+    basis[5] = 1.0;
+    machine.init_state(basis);
+    QProg prog;
+    prog.append(QGate(X, {0}, {}));
+    machine.run(prog, 1);
+    const QResult result = machine.result();
+    ASSERT_EQ(result.m_final_state.size(), 8u);
+    EXPECT_EQ(result.m_final_state[4], std::complex<double>(1, 0));
+    EXPECT_EQ(result.m_shots, 0u);
+    EXPECT_TRUE(result.m_counts.empty());
+
+    QCircuit flip;
+    flip.append_gate(QGate(X, {1}, {}));
+    auto& evolved = machine.evolve(flip);
+    EXPECT_EQ(evolved[6], std::complex<double>(1, 0));
+    Amplitudes fresh(8, 0.0);
+    fresh[0] = 1.0;
+    EXPECT_EQ(machine.evolve(flip, fresh)[2], std::complex<double>(1, 0));
+    expect_throw_with<std::runtime_error>([&] { machine.evolve(flip, Amplitudes(16, 0.0)); },
+                                          "a state of 16 amplitudes does not fit the machine's 8.");
+}
+
+TEST(CPUQVM, SampledShotsFollowBornRule) {
+    set_simulation_seed(1234);
+    CPUQVM<double> machine;
+    QProg prog;
+    prog.append(QGate(RY, {0}, {1.2}));
+    prog.append(QGate(CNOT, {0, 1}, {}));
+    prog.append(QGate(RY, {2}, {2.1}));
+    for (size_t q = 0; q < 3; ++q) prog.append(QMeasure(Qubit{q}, CBit{0, q}));
+    constexpr size_t kShots = 100000;
+    machine.run(prog, kShots);
+    const QResult sampled = machine.result();
+    EXPECT_EQ(sampled.m_shots, kShots);
+    const std::vector<double> exact = QResult{0, {0, 1, 2}, sampled.m_final_state, {}, {}}.get_prob_list({});
+    size_t total = 0;
+    for (const auto& [text, count] : sampled.m_counts) {
+        const double p = exact[std::stoul(text, nullptr, 2)];
+        EXPECT_LT(std::abs(double(count) - kShots * p), 6 * std::sqrt(kShots * p * (1 - p)) + 1) << text;
+        total += count;
+    }
+    EXPECT_EQ(total, kShots);
+
+    // A gate after the measurements forces collapsing shots; same distribution.
+    prog.append(QGate(X, {2}, {}));
+    constexpr size_t kSlowShots = 20000;
+    machine.run(prog, kSlowShots);
+    const QResult collapsed = machine.result();
+    EXPECT_EQ(collapsed.m_shots, kSlowShots);
+    for (const auto& [text, count] : collapsed.m_counts) {
+        const double p = exact[std::stoul(text, nullptr, 2)];
+        EXPECT_LT(std::abs(double(count) - kSlowShots * p), 6 * std::sqrt(kSlowShots * p * (1 - p)) + 1) << text;
+    }
+    clear_simulation_seed();
+}
+
+TEST(CPUQVM, KeysPutTheHighestBitFirstAndReadOutErrorsMix) {
+    set_simulation_seed(77);
+    CPUQVM<double> machine;
+    QProg prog;
+    prog.append(QGate(X, {0}, {}));
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+    prog.append(QMeasure(Qubit{1}, CBit{0, 2}));
+    machine.run(prog, 10);
+    EXPECT_EQ(machine.result().m_counts, (std::unordered_map<std::string, size_t>{{"01", 10}}));
+
+    // Read-out errors: reported distribution is R^T p for p = (sin^2, cos^2) of the angle.
+    QProg noisy;
+    noisy.append(QGate(RY, {0}, {1.0}));
+    QMeasure m(Qubit{0}, CBit{0, 0});
+    m.set_read_out_error({{0.9, 0.1}, {0.3, 0.7}});
+    noisy.append(m);
+    constexpr size_t kShots = 100000;
+    machine.run(noisy, kShots);
+    const double p1 = std::pow(std::sin(0.5), 2);
+    const double reported1 = (1 - p1) * 0.1 + p1 * 0.7;
+    const double count1 = double(machine.result().m_counts["1"]);
+    EXPECT_LT(std::abs(count1 - kShots * reported1), 6 * std::sqrt(kShots * reported1 * (1 - reported1)));
+
+    QMeasure short_matrix(Qubit{0}, CBit{0, 0});
+    short_matrix.set_read_out_error({{1.0, 0.0}});
+    QProg refused;
+    refused.append(QGate(X, {0}, {}));
+    refused.append(short_matrix);
+    refused.append(QGate(X, {0}, {}));  // forces a collapsing measurement
+    expect_throw_with<std::runtime_error>([&] { machine.run(refused, 1); },
+                                          "the read-out matrix of qubit 0 has no row for outcome 1.");
+    clear_simulation_seed();
+}
+
+TEST(CPUQVM, KrausOperationsRunAndAverageToTheChannel) {
+    set_simulation_seed(4242);
+    const double gamma = 0.35;
+    const Karus damping({0}, {{1, 0, 0, std::sqrt(1 - gamma)}, {0, std::sqrt(gamma), 0, 0}});
+    QProg prog;
+    prog.append(QGate(H, {0}, {}));
+    prog.append(damping);
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+    CPUQVM<double> machine;
+    constexpr size_t kShots = 50000;
+    machine.run(prog, kShots);
+    // From |+>, amplitude damping leaves P(1) = (1 - gamma) / 2.
+    const double p1 = (1 - gamma) / 2;
+    const double count1 = double(machine.result().m_counts["1"]);
+    EXPECT_LT(std::abs(count1 - kShots * p1), 6 * std::sqrt(kShots * p1 * (1 - p1)));
+
+    QProg single;
+    single.append(Karus({0}, {{0, 1, 1, 0}}));  // one operator: applied as it is
+    machine.run(single, 1);
+    EXPECT_EQ(machine.result().m_final_state[1], std::complex<double>(1, 0));
+
+    const double nan = std::nan("");
+    QProg broken;
+    broken.append(Karus({0}, {{nan, 0, 0, nan}, {1, 0, 0, 1}}));
+    expect_throw_with<std::runtime_error>([&] { machine.run(broken, 1); },
+                                          "Kraus operators leave no probability for the last operator (the others "
+                                          "sum to nan).");
+    clear_simulation_seed();
+}
+
+TEST(QResult, RecordsAndProbabilities) {
+    QResult record;
+    record.m_cbits = {{0, true}, {2, false}};
+    record.record_shot();
+    EXPECT_EQ(record.m_counts.at("01"), 1u);
+    record.m_counts = {{"11", 250}, {"10", 750}};
+    record.m_shots = 1000;
+    EXPECT_EQ(record.get_prob_dict({7}).at("11"), 0.25);
+    const std::vector<double> list = record.get_prob_list({});
+    EXPECT_EQ(list, (std::vector<double>{0, 0, 0.75, 0.25}));
+
+    QResult state;
+    state.m_final_state.assign(8, 0.0);
+    state.m_final_state[1] = std::sqrt(0.5);  // qubit 0 set
+    state.m_final_state[4] = std::sqrt(0.5);  // qubit 2 set
+    const auto dict = state.get_prob_dict({2, 0});
+    EXPECT_NEAR(dict.at("01"), 0.5, 1e-15);  // first character: qubit 0
+    EXPECT_NEAR(dict.at("10"), 0.5, 1e-15);
+    EXPECT_EQ(dict.at("00"), 0.0);
+    const std::string line = expect_throw_with<std::runtime_error>([&] { state.get_prob_dict({3}); },
+                                                                   "qubits_list arg error.");
+    EXPECT_NE(line.find(" get_prob_dict qubits_list arg error.\n"), std::string::npos);
+    expect_throw_with<std::runtime_error>([&] { state.get_prob_list({0, 3}); }, "qubits_list arg error.");
+    EXPECT_EQ(state.get_prob_list({}).size(), 8u);
+    EXPECT_NEAR(state.get_prob_dict({}).at(""), 1.0, 1e-15);
+    EXPECT_EQ(QResult{}.get_prob_list({}), std::vector<double>{0.0});
+}
