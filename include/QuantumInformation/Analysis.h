@@ -31,17 +31,16 @@ double KL_divergence(const std::vector<double>& p, const std::vector<double>& q)
 double KL_divergence(std::function<double(double)> p, std::function<double(double)> q, double x_start,
                      double x_end, double dx);
 
-extern template double hellinger_distance<int>(std::unordered_map<int, double>, std::unordered_map<int, double>);
-extern template double hellinger_distance<long>(std::unordered_map<long, double>, std::unordered_map<long, double>);
-extern template double hellinger_distance<long long>(std::unordered_map<long long, double>,
-                                                     std::unordered_map<long long, double>);
-extern template double hellinger_distance<std::string>(std::unordered_map<std::string, double>,
-                                                       std::unordered_map<std::string, double>);
-extern template double hellinger_fidelity<int>(std::unordered_map<int, double>, std::unordered_map<int, double>);
-extern template double hellinger_fidelity<long>(std::unordered_map<long, double>, std::unordered_map<long, double>);
-extern template double hellinger_fidelity<long long>(std::unordered_map<long long, double>,
-                                                     std::unordered_map<long long, double>);
-extern template double hellinger_fidelity<std::string>(std::unordered_map<std::string, double>,
-                                                       std::unordered_map<std::string, double>);
+// The key types of the two Hellinger templates, compiled once in the library.
+#define VEXIL3_HELLINGER_TEMPLATES(PREFIX, K)                                                               \
+    PREFIX template double hellinger_distance<K>(std::unordered_map<K, double>, std::unordered_map<K, double>); \
+    PREFIX template double hellinger_fidelity<K>(std::unordered_map<K, double>, std::unordered_map<K, double>);
+#define VEXIL3_HELLINGER_KEY_TYPES(PREFIX)        \
+    VEXIL3_HELLINGER_TEMPLATES(PREFIX, int)       \
+    VEXIL3_HELLINGER_TEMPLATES(PREFIX, long)      \
+    VEXIL3_HELLINGER_TEMPLATES(PREFIX, long long) \
+    VEXIL3_HELLINGER_TEMPLATES(PREFIX, std::string)
+
+VEXIL3_HELLINGER_KEY_TYPES(extern)
 
 }  // namespace Vexil3::QuantumInformation

@@ -122,15 +122,6 @@ double KL_divergence(std::function<double(double)> p, std::function<double(doubl
     return acc;
 }
 
-#define VEXIL3_HELLINGER_INSTANCES(K)                                                               \
-    template double hellinger_distance<K>(std::unordered_map<K, double>, std::unordered_map<K, double>); \
-    template double hellinger_fidelity<K>(std::unordered_map<K, double>, std::unordered_map<K, double>);
-
-VEXIL3_HELLINGER_INSTANCES(int)
-VEXIL3_HELLINGER_INSTANCES(long)
-VEXIL3_HELLINGER_INSTANCES(long long)
-VEXIL3_HELLINGER_INSTANCES(std::string)
-
-#undef VEXIL3_HELLINGER_INSTANCES
+VEXIL3_HELLINGER_KEY_TYPES()
 
 }  // namespace Vexil3::QuantumInformation

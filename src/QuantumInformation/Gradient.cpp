@@ -27,6 +27,12 @@ void check_out(const std::vector<double>& out, const std::vector<double>& fun_va
     if (out.size() != fun_vals.size()) throw_gradient_error("out must have as many entries as fun_vals.");
 }
 
+// What both one-sided formulas need.
+void check_edge(const std::vector<double>& out, const std::vector<double>& fun_vals, int edge_order) {
+    check_out(out, fun_vals);
+    check_value_count(fun_vals, edge_order);
+}
+
 void check_spacings(const std::vector<double>& fun_vals, const std::vector<double>& spacings) {
     if (spacings.size() + 1 != fun_vals.size())
         throw_gradient_error("spacings must have one entry less than fun_vals.");
@@ -38,15 +44,22 @@ std::vector<double> spacings_of(const std::vector<double>& xs) {
     return spacings;
 }
 
+// Interior and both ends, with a uniform step or the list of spacings.
+template <typename Step>
+std::vector<double> gradient_with_step(const Gradient& gradient, const std::vector<double>& fun_vals,
+                                       const Step& step, int edge_order) {
+    check_value_count(fun_vals, edge_order);
+    std::vector<double> out(fun_vals.size());
+    gradient.process_interval(out, fun_vals, step);
+    gradient.process_left_edge(out, fun_vals, step, edge_order);
+    gradient.process_right_edge(out, fun_vals, step, edge_order);
+    return out;
+}
+
 }  // namespace
 
 std::vector<double> Gradient::operator()(const std::vector<double>& fun_vals, double dx, int edge_order) const {
-    check_value_count(fun_vals, edge_order);
-    std::vector<double> out(fun_vals.size());
-    process_interval(out, fun_vals, dx);
-    process_left_edge(out, fun_vals, dx, edge_order);
-    process_right_edge(out, fun_vals, dx, edge_order);
-    return out;
+    return gradient_with_step(*this, fun_vals, dx, edge_order);
 }
 
 std::vector<double> Gradient::operator()(const std::vector<double>& fun_vals, const std::vector<double>& xs,
@@ -55,13 +68,7 @@ std::vector<double> Gradient::operator()(const std::vector<double>& fun_vals, co
         throw std::runtime_error(
             "Warrning: {Position:QuantumInformation > Analysis > Gradient > operator()}, {Problem: The input "
             "parameters are incorrect. > The sizes of fun_vals and xs are different.");
-    check_value_count(fun_vals, edge_order);
-    const std::vector<double> spacings = spacings_of(xs);
-    std::vector<double> out(fun_vals.size());
-    process_interval(out, fun_vals, spacings);
-    process_left_edge(out, fun_vals, spacings, edge_order);
-    process_right_edge(out, fun_vals, spacings, edge_order);
-    return out;
+    return gradient_with_step(*this, fun_vals, spacings_of(xs), edge_order);
 }
 
 std::vector<double> Gradient::operator()(const std::vector<double>& fun_vals, const std::vector<size_t>& dims,
@@ -98,17 +105,15 @@ void Gradient::process_interval(std::vector<double>& out, const std::vector<doub
 
 void Gradient::process_left_edge(std::vector<double>& out, const std::vector<double>& fun_vals, double dx,
                                  int edge_order) const {
-    check_out(out, fun_vals);
-    check_value_count(fun_vals, edge_order);
+    check_edge(out, fun_vals, edge_order);
     const std::vector<double>& f = fun_vals;
     out.front() = edge_order == 1 ? (f[1] - f[0]) / dx : (-1.5 * f[0] + 2 * f[1] - 0.5 * f[2]) / dx;
 }
 
 void Gradient::process_left_edge(std::vector<double>& out, const std::vector<double>& fun_vals,
                                  const std::vector<double>& spacings, int edge_order) const {
-    check_out(out, fun_vals);
+    check_edge(out, fun_vals, edge_order);
     check_spacings(fun_vals, spacings);
-    check_value_count(fun_vals, edge_order);
     const std::vector<double>& f = fun_vals;
     const double a = spacings[0];
     if (edge_order == 1) {
@@ -121,8 +126,7 @@ void Gradient::process_left_edge(std::vector<double>& out, const std::vector<dou
 
 void Gradient::process_right_edge(std::vector<double>& out, const std::vector<double>& fun_vals, double dx,
                                   int edge_order) const {
-    check_out(out, fun_vals);
-    check_value_count(fun_vals, edge_order);
+    check_edge(out, fun_vals, edge_order);
     const std::vector<double>& f = fun_vals;
     const size_t n = f.size();
     out.back() = edge_order == 1 ? (f[n - 1] - f[n - 2]) / dx
@@ -131,9 +135,8 @@ void Gradient::process_right_edge(std::vector<double>& out, const std::vector<do
 
 void Gradient::process_right_edge(std::vector<double>& out, const std::vector<double>& fun_vals,
                                   const std::vector<double>& spacings, int edge_order) const {
-    check_out(out, fun_vals);
+    check_edge(out, fun_vals, edge_order);
     check_spacings(fun_vals, spacings);
-    check_value_count(fun_vals, edge_order);
     const std::vector<double>& f = fun_vals;
     const size_t n = f.size();
     const double b = spacings[n - 2];

@@ -8,45 +8,13 @@
 #include <vector>
 
 #include "QuantumInformation/Matrix.h"
+#include "QITestSupport.h"
 #include "TestSupport.h"
 
 using namespace Vexil3::QuantumInformation;
-using cd = std::complex<double>;
-using CMatrix = Matrix<cd>;
+using namespace qi_test;
 
 namespace {
-
-const cd I{0, 1};
-
-Eigen::MatrixXcd dense(std::initializer_list<std::initializer_list<cd>> rows) {
-    Eigen::MatrixXcd m(static_cast<Eigen::Index>(rows.size()), static_cast<Eigen::Index>(rows.begin()->size()));
-    Eigen::Index i = 0;
-    for (const auto& row : rows) {
-        Eigen::Index j = 0;
-        for (const cd value : row) m(i, j++) = value;
-        ++i;
-    }
-    return m;
-}
-
-Eigen::MatrixXcd random_dense(Eigen::Index rows, Eigen::Index cols, unsigned seed) {
-    std::srand(seed);
-    return Eigen::MatrixXcd::Random(rows, cols);
-}
-
-Eigen::MatrixXcd kron(const Eigen::MatrixXcd& a, const Eigen::MatrixXcd& b) {
-    Eigen::MatrixXcd out(a.rows() * b.rows(), a.cols() * b.cols());
-    for (Eigen::Index i = 0; i < a.rows(); ++i)
-        for (Eigen::Index j = 0; j < a.cols(); ++j) out.block(i * b.rows(), j * b.cols(), b.rows(), b.cols()) = a(i, j) * b;
-    return out;
-}
-
-void expect_dense_near(const CMatrix& m, const Eigen::MatrixXcd& expected, double tolerance = 1e-12) {
-    ASSERT_EQ(m.row_total(), static_cast<size_t>(expected.rows()));
-    ASSERT_EQ(m.col_total(), static_cast<size_t>(expected.cols()));
-    if (expected.size() == 0) return;
-    EXPECT_LE((m.dense_copy() - expected).cwiseAbs().maxCoeff(), tolerance) << m.dense_copy() << "\n--\n" << expected;
-}
 
 CMatrix column_vector(std::initializer_list<cd> values) {
     CMatrix v(values.size(), 1, MatrixShape::COLUMN_VECTOR);
@@ -85,17 +53,17 @@ TEST(QIMatrix, EigenConstructorClassifiesShape) {
     for (const Case& c : cases) {
         const CMatrix m(c.input);
         EXPECT_EQ(m.status(), c.expected) << c.name;
-        expect_dense_near(m, c.input, 0);
+        expect_near(m, c.input, 0);
     }
 }
 
 TEST(QIMatrix, IdentityAndNestedConstructorsKeepEntriesBeyondTheDeclaredSize) {
     const CMatrix tall(3, 2, MatrixShape::IDENTITY);
     EXPECT_EQ(tall.status(), MatrixShape::IDENTITY);
-    expect_dense_near(tall, dense({{1, 0}, {0, 1}, {0, 0}}), 0);
+    expect_near(tall, dense({{1, 0}, {0, 1}, {0, 0}}), 0);
     EXPECT_EQ(tall.at(2, 2), cd(1));  // stored, outside the 3 x 2 range
 
-    expect_dense_near(CMatrix(2, 2, MatrixShape::UNSET), Eigen::MatrixXcd::Zero(2, 2), 0);
+    expect_near(CMatrix(2, 2, MatrixShape::UNSET), Eigen::MatrixXcd::Zero(2, 2), 0);
 
     const CMatrix nested({{1, 2, 9}, {3, 4}}, 2, 2);
     EXPECT_EQ(nested.status(), MatrixShape::NON_SQUARE);
@@ -121,7 +89,7 @@ TEST(QIMatrix, EntriesOutsideTheDeclaredRangeStayOutOfDenseWalks) {
     grown.set_totals(1, 1);
     EXPECT_EQ(grown.at(1, 0), cd(3));
     EXPECT_EQ(grown.at(5, 7), cd(2, 1));
-    expect_dense_near(grown, dense({{1}}), 0);
+    expect_near(grown, dense({{1}}), 0);
 }
 
 TEST(QIMatrix, ProductMatchesEigenAndChecksSizes) {
@@ -129,7 +97,7 @@ TEST(QIMatrix, ProductMatchesEigenAndChecksSizes) {
     const Eigen::MatrixXcd b = random_dense(3, 4, 2);
     const CMatrix product = CMatrix(a).matrix_multply_on_left(CMatrix(b));
     EXPECT_EQ(product.status(), MatrixShape::UNSET);
-    expect_dense_near(product, a * b);
+    expect_near(product, a * b);
 
     const CMatrix column = CMatrix(random_dense(2, 3, 3)).matrix_multply_on_left(CMatrix(random_dense(3, 1, 4)));
     EXPECT_EQ(column.row_total(), 2u);
@@ -151,21 +119,21 @@ TEST(QIMatrix, ProductRecoversInfinitiesLikeComplexMultiplication) {
 TEST(QIMatrix, SumsAndScaling) {
     CMatrix m(dense({{1, 2}, {3, 4}}));
     m += CMatrix(dense({{I, 0, 9}, {0, I, 9}}));  // columns beyond this matrix are ignored
-    expect_dense_near(m, dense({{1.0 + I, 2}, {3, 4.0 + I}}), 0);
+    expect_near(m, dense({{1.0 + I, 2}, {3, 4.0 + I}}), 0);
     m *= 2.0;
-    expect_dense_near(m, dense({{2.0 + 2.0 * I, 4}, {6, 8.0 + 2.0 * I}}), 0);
-    expect_dense_near(m * I, I * m.dense_copy(), 0);
+    expect_near(m, dense({{2.0 + 2.0 * I, 4}, {6, 8.0 + 2.0 * I}}), 0);
+    expect_near(m * I, I * m.dense_copy(), 0);
 
     CMatrix v = column_vector({3, 4});
     v.normalize_by_L2();
-    expect_dense_near(v, dense({{0.6}, {0.8}}));
+    expect_near(v, dense({{0.6}, {0.8}}));
 }
 
 TEST(QIMatrix, TensorProductObeysTheMixedProductRule) {
     const Eigen::MatrixXcd a = random_dense(2, 2, 7), b = random_dense(3, 1, 8);
     const CMatrix ab = CMatrix(a).tensor_product(CMatrix(b));
     EXPECT_EQ(ab.status(), MatrixShape::UNSET);
-    expect_dense_near(ab, kron(a, b));
+    expect_near(ab, kron(a, b));
     EXPECT_EQ(ab.at(1 * 3 + 2, 1), a(1, 1) * b(2, 0));
 
     // (A (x) B)(C (x) D) = AC (x) BD, with the product and the Kronecker product of the library only.
@@ -181,10 +149,10 @@ TEST(QIMatrix, TransposesAndStatusOfAdjoints) {
     const CMatrix m(a);
     const CMatrix t = m.transpose();
     EXPECT_EQ(t.status(), MatrixShape::UNSET);
-    expect_dense_near(t, a.transpose(), 0);
+    expect_near(t, a.transpose(), 0);
     EXPECT_EQ(m.T(), t);
 
-    expect_dense_near(m.hermitian_conjugate(), a.adjoint(), 0);
+    expect_near(m.hermitian_conjugate(), a.adjoint(), 0);
     EXPECT_EQ(m.hermitian_conjugate().status(), MatrixShape::NON_SQUARE);
     EXPECT_EQ(m.adjoint(), m.hermitian_conjugate());
 
@@ -202,14 +170,14 @@ TEST(QIMatrix, VectorisationStacksColumns) {
     const CMatrix m(dense({{1, 2}, {3, 4}}));
     const CMatrix column = m.vectorize_to_col();
     EXPECT_EQ(column.status(), MatrixShape::COLUMN_VECTOR);
-    expect_dense_near(column, dense({{1}, {3}, {2}, {4}}), 0);
+    expect_near(column, dense({{1}, {3}, {2}, {4}}), 0);
     const CMatrix row = m.vectorize_to_row();
     EXPECT_EQ(row.status(), MatrixShape::ROW_VECTOR);
-    expect_dense_near(row, dense({{1, 3, 2, 4}}), 0);
+    expect_near(row, dense({{1, 3, 2, 4}}), 0);
 
     // A row vector stacks into the column of the same values, in order.
     const CMatrix from_row = column_vector({1, 2, 3}).hermitian_conjugate().vectorize_to_col();
-    expect_dense_near(from_row, dense({{1}, {2}, {3}}), 0);
+    expect_near(from_row, dense({{1}, {2}, {3}}), 0);
 }
 
 TEST(QIMatrix, L2IsTheVectorNormOrTheLargestSingularValue) {
@@ -267,17 +235,17 @@ TEST(QIMatrix, ConvertEmbedsAGateIntoAQubitOrder) {
     const Eigen::MatrixXcd g = random_dense(2, 2, 13);
     const Eigen::MatrixXcd id2 = Eigen::MatrixXcd::Identity(2, 2);
     const CMatrix gate(g);
-    expect_dense_near(gate.convert({1}, {1}), g, 0);
-    expect_dense_near(gate.convert({1}, {0, 1}), kron(id2, g), 0);
-    expect_dense_near(gate.convert({0}, {0, 1}), kron(g, id2), 0);
+    expect_near(gate.convert({1}, {1}), g, 0);
+    expect_near(gate.convert({1}, {0, 1}), kron(id2, g), 0);
+    expect_near(gate.convert({0}, {0, 1}), kron(g, id2), 0);
     EXPECT_EQ(gate.convert({0}, {0, 1}).status(), MatrixShape::UNSET);
 
     Eigen::MatrixXcd swap = Eigen::MatrixXcd::Zero(4, 4);
     swap(0, 0) = swap(1, 2) = swap(2, 1) = swap(3, 3) = 1;
     const Eigen::MatrixXcd g2 = random_dense(4, 4, 14);
-    expect_dense_near(CMatrix(g2).convert({0, 1}, {1, 0}), swap * g2 * swap, 0);
+    expect_near(CMatrix(g2).convert({0, 1}, {1, 0}), swap * g2 * swap, 0);
     // Qubit labels need not be below the list length.
-    expect_dense_near(CMatrix(g2).convert({7, 3}, {7, 3}), g2, 0);
+    expect_near(CMatrix(g2).convert({7, 3}, {7, 3}), g2, 0);
 }
 
 TEST(QIMatrix, ConvertAgreesWithAnElementwiseOracle) {
@@ -320,5 +288,5 @@ TEST(QIMatrix, SquareMatrixIsAMatrixWithItsConstructors) {
     const SquareMatrix<cd> identity(2, 2, MatrixShape::IDENTITY);
     EXPECT_EQ(identity.status(), MatrixShape::IDENTITY);
     const SquareMatrix<cd> product(CMatrix(dense({{0, 1}, {1, 0}})).matrix_multply_on_left(identity));
-    expect_dense_near(product, dense({{0, 1}, {1, 0}}), 0);
+    expect_near(product, dense({{0, 1}, {1, 0}}), 0);
 }

@@ -9,28 +9,13 @@
 #include "QuantumInformation/PauliBasis.h"
 #include "QuantumInformation/Reshape.h"
 #include "QuantumInformation/Reshuffle.h"
+#include "QITestSupport.h"
 #include "TestSupport.h"
 
 using namespace Vexil3::QuantumInformation;
-using cd = std::complex<double>;
-using CMatrix = Matrix<cd>;
-using Dense = Eigen::MatrixXcd;
+using namespace qi_test;
 
 namespace {
-
-const cd I{0, 1};
-
-Dense random_dense(Eigen::Index rows, Eigen::Index cols, unsigned seed) {
-    std::srand(seed);
-    return Dense::Random(rows, cols);
-}
-
-Dense kron(const Dense& a, const Dense& b) {
-    Dense out(a.rows() * b.rows(), a.cols() * b.cols());
-    for (Eigen::Index i = 0; i < a.rows(); ++i)
-        for (Eigen::Index j = 0; j < a.cols(); ++j) out.block(i * b.rows(), j * b.cols(), b.rows(), b.cols()) = a(i, j) * b;
-    return out;
-}
 
 // The superoperator of rho -> U rho U^dagger on column-stacked vectors.
 Dense superop_of(const Dense& U) { return kron(U.conjugate(), U); }
@@ -44,23 +29,6 @@ Dense pauli(int k) {
         default: p << 1, 0, 0, -1; break;
     }
     return p;
-}
-
-void expect_near(const CMatrix& m, const Dense& expected, double tolerance = 1e-12) {
-    ASSERT_EQ(m.row_total(), static_cast<size_t>(expected.rows()));
-    ASSERT_EQ(m.col_total(), static_cast<size_t>(expected.cols()));
-    EXPECT_LE((m.dense_copy() - expected).cwiseAbs().maxCoeff(), tolerance) << m.dense_copy() << "\n--\n" << expected;
-}
-
-Dense rows_of(std::initializer_list<std::initializer_list<double>> rows) {
-    Dense m(static_cast<Eigen::Index>(rows.size()), static_cast<Eigen::Index>(rows.begin()->size()));
-    Eigen::Index i = 0;
-    for (const auto& row : rows) {
-        Eigen::Index j = 0;
-        for (const double value : row) m(i, j++) = value;
-        ++i;
-    }
-    return m;
 }
 
 const std::string kInitError =
@@ -138,8 +106,8 @@ TEST(QIPauliBasis, OneQubitTransfersOfKnownGates) {
     };
     const std::vector<Case> cases = {
         {"identity", Dense::Identity(4, 4), Dense::Identity(4, 4)},
-        {"Hadamard", superop_of(H), rows_of({{1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}, {0, 1, 0, 0}})},
-        {"phase", superop_of(S), rows_of({{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}})},
+        {"Hadamard", superop_of(H), dense({{1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}, {0, 1, 0, 0}})},
+        {"phase", superop_of(S), dense({{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
