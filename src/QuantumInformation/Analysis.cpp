@@ -26,6 +26,11 @@ const char* const kHellingerSum[] = {
     "\t<Problem> Here, the probability values'sum of q is not 1 using +- 1e-6 as tolerance \n",
 };
 
+// A sum counts as 1 within the tolerance; NaN never does.
+bool sums_to_one(double sum) {
+    return std::abs(sum - 1) <= kSumTolerance;
+}
+
 constexpr const char* kKLHead = "Error:\n\t<Code Pos> Analysis KL_divergence\n";
 
 [[noreturn]] void throw_kl_error(const std::string& request, const std::string& problem) {
@@ -33,7 +38,7 @@ constexpr const char* kKLHead = "Error:\n\t<Code Pos> Analysis KL_divergence\n";
 }
 
 void check_kl_sum(double sum, char name) {
-    if (std::abs(sum - 1) > kSumTolerance)
+    if (!sums_to_one(sum))
         throw_kl_error("Probability values'sum should be 1",
                        fmt::format("Here, the probability values'sum of {} is not 1 using +- 1e-6 as tolerance ", name));
 }
@@ -52,7 +57,7 @@ void normalise_checked(std::unordered_map<K, double>& distribution, int side) {
         if (value < 0) throw std::runtime_error(kHellingerNegative[side]);
         sum += value;
     }
-    if (std::abs(sum - 1) > kSumTolerance) throw std::runtime_error(kHellingerSum[side]);
+    if (!sums_to_one(sum)) throw std::runtime_error(kHellingerSum[side]);
     for (auto& [key, value] : distribution) value /= sum;
 }
 

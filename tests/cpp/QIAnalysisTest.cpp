@@ -115,6 +115,7 @@ TEST(QIHellinger, RefusesNegativeValuesAndBadSums) {
         {good, {{"0", -0.5}, {"1", 1.5}}, kHellingerNegativeQ},
         {good, {{"0", 0.5}}, kHellingerSumQ},
         {{{"0", -1.0}}, {{"0", -1.0}}, kHellingerNegativeP},
+        {{{"0", std::nan("")}}, good, kHellingerSumP},  // NaN is no probability
     };
     for (const Case& c : cases) {
         expect_throw_with<std::runtime_error>([&] { hellinger_distance(c.p, c.q); }, c.message);
