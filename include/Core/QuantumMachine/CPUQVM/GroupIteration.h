@@ -40,13 +40,21 @@ public:
 
     std::uint64_t group_count() const { return empty_ ? 0 : outer_count_ * run_length_; }
 
+    // op(base, length): the groups with bases base .. base + length - 1.
     template <typename Op>
-    void for_each(Op&& op) const {
+    void for_each_run(Op&& op) const {
         if (empty_) return;
         for (std::uint64_t o = 0; o < outer_count_; ++o) {
-            const std::uint64_t base = insert_zero_bits(o << low_bits_, fixed_.data(), fixed_count_) | set_mask_;
-            for (std::uint64_t j = 0; j < run_length_; ++j) op(base + j);
+            op(insert_zero_bits(o << low_bits_, fixed_.data(), fixed_count_) | set_mask_, run_length_);
         }
+    }
+
+    // op(base) for every group.
+    template <typename Op>
+    void for_each(Op&& op) const {
+        for_each_run([&](std::uint64_t base, std::uint64_t length) {
+            for (std::uint64_t j = 0; j < length; ++j) op(base + j);
+        });
     }
 
 private:

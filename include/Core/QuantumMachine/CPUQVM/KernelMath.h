@@ -6,6 +6,15 @@
 #include <complex>
 #include <vector>
 
+// The loops of the kernels are compiled twice, for the baseline x86-64 and
+// for x86-64-v3 (AVX2), and the loader picks the version the processor runs.
+// Floating-point contraction stays off, so both give the same results.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define VEXIL3_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VEXIL3_KERNEL_CLONES
+#endif
+
 namespace Vexil3::Kernels {
 
 template <typename T>

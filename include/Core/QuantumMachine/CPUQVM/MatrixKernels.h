@@ -14,24 +14,32 @@
 
 namespace Vexil3::Kernels {
 
-// k known at compile time (1 to 5): the group and the matrix stay in registers
-// and on the stack.
+// k known at compile time (1 to 5). The matrix is held as separate real and
+// imaginary parts, column by column, so that the products of one column with a
+// gathered amplitude are plain vector operations over the rows.
 template <std::size_t K, typename T>
-void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
+VEXIL3_KERNEL_CLONES void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
                  const std::vector<std::complex<T>>& m) {
     constexpr std::size_t D = std::size_t{1} << K;
     std::array<std::uint64_t, D> off{};
-    std::array<std::complex<T>, D * D> mat{};
     std::copy_n(offsets.begin(), D, off.begin());
-    std::copy_n(m.begin(), D * D, mat.begin());
-    g.for_each([&](std::uint64_t e) {
-        std::array<std::complex<T>, D> b;
-        for (std::size_t c = 0; c < D; ++c) b[c] = p[e + off[c]];
-        for (std::size_t r = 0; r < D; ++r) {
-            std::complex<T> sum{};
-            for (std::size_t c = 0; c < D; ++c) sum += cmul(mat[r * D + c], b[c]);
-            p[e + off[r]] = sum;
+    alignas(64) std::array<T, D * D> col_re{}, col_im{};  // [c * D + r] = m(r, c)
+    for (std::size_t r = 0; r < D; ++r) {
+        for (std::size_t c = 0; c < D; ++c) {
+            col_re[c * D + r] = m[r * D + c].real();
+            col_im[c * D + r] = m[r * D + c].imag();
         }
+    }
+    g.for_each([&](std::uint64_t e) {
+        alignas(64) std::array<T, D> out_re{}, out_im{};
+        for (std::size_t c = 0; c < D; ++c) {
+            const T re = p[e + off[c]].real(), im = p[e + off[c]].imag();
+            for (std::size_t r = 0; r < D; ++r) {
+                out_re[r] += col_re[c * D + r] * re - col_im[c * D + r] * im;
+                out_im[r] += col_re[c * D + r] * im + col_im[c * D + r] * re;
+            }
+        }
+        for (std::size_t r = 0; r < D; ++r) p[e + off[r]] = {out_re[r], out_im[r]};
     });
 }
 

@@ -3,6 +3,11 @@
 // two-qubit gates. In a group with base index e they touch p[e + u] and
 // p[e + v], u and v being offsets inside the group (for a one-target gate on
 // qubit q: u = 0 and v = 2^q). Each is one pass over the groups of `g`.
+//
+// The groups come in runs of consecutive bases; within a run the amplitudes at
+// offset u and at offset v form two disjoint contiguous stretches (every
+// offset is at least the run length), which the loops below declare with
+// __restrict so that the compiler vectorises them.
 
 #include <complex>
 #include <cstdint>
@@ -13,25 +18,47 @@
 
 namespace Vexil3::Kernels {
 
+template <typename T, typename F>
+inline void pair_run(std::complex<T>* __restrict x, std::complex<T>* __restrict y, std::uint64_t length, F f) {
+    for (std::uint64_t j = 0; j < length; ++j) f(x[j], y[j]);
+}
+
+template <typename T, typename F>
+inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f) {
+    for (std::uint64_t j = 0; j < length; ++j) f(x[j]);
+}
+
+// f(a0, a1) on the amplitudes at offsets u and v of every group.
+template <typename T, typename F>
+VEXIL3_KERNEL_CLONES void for_each_pair(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, F f) {
+    g.for_each_run([=](std::uint64_t e, std::uint64_t length) { pair_run(p + e + u, p + e + v, length, f); });
+}
+
+// f(a) on the amplitude at offset u of every group.
+template <typename T, typename F>
+VEXIL3_KERNEL_CLONES void for_each_single(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, F f) {
+    g.for_each_run([=](std::uint64_t e, std::uint64_t length) { single_run(p + e + u, length, f); });
+}
+
 // X, CNOT and SWAP: the two amplitudes exchanged.
 template <typename T>
 void exchange(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
-    g.for_each([=](std::uint64_t e) { std::swap(p[e + u], p[e + v]); });
+    for_each_pair(p, g, u, v, [](std::complex<T>& a0, std::complex<T>& a1) { std::swap(a0, a1); });
 }
 
 // Z and CZ: both parts negated (a zero part becomes -0).
 template <typename T>
 void negate(std::complex<T>* p, const GroupLayout& g, std::uint64_t u) {
-    g.for_each([=](std::uint64_t e) { p[e + u] = {-p[e + u].real(), -p[e + u].imag()}; });
+    for_each_single(p, g, u, [](std::complex<T>& a) { a = {-a.real(), -a.imag()}; });
 }
 
 // Y: a0 := -i a1, a1 := i a0.
 template <typename T>
 void pauli_y(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
-    g.for_each([=](std::uint64_t e) {
-        const std::complex<T> a0 = p[e + u], a1 = p[e + v];
-        p[e + u] = {a1.imag(), -a1.real()};
-        p[e + v] = {-a0.imag(), a0.real()};
+    for_each_pair(p, g, u, v, [](std::complex<T>& a0, std::complex<T>& a1) {
+        const std::complex<T> b0 = a0, b1 = a1;
+        a0 = {b1.imag(), -b1.real()};
+        a1 = {-b0.imag(), b0.real()};
     });
 }
 
@@ -39,58 +66,55 @@ void pauli_y(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uin
 template <typename T>
 void phase_s(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, bool inverse) {
     const T sign = inverse ? T(-1) : T(1);
-    g.for_each([=](std::uint64_t e) {
-        const std::complex<T> a = p[e + u];
-        p[e + u] = {-sign * a.imag(), sign * a.real()};
-    });
+    for_each_single(p, g, u, [sign](std::complex<T>& a) { a = {-sign * a.imag(), sign * a.real()}; });
 }
 
 template <typename T>
 void hadamard(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
     const T h = static_cast<T>(0.7071067811865476);
-    g.for_each([=](std::uint64_t e) {
-        const std::complex<T> a0 = p[e + u], a1 = p[e + v];
-        p[e + u] = {(a0.real() + a1.real()) * h, (a0.imag() + a1.imag()) * h};
-        p[e + v] = {(a0.real() - a1.real()) * h, (a0.imag() - a1.imag()) * h};
+    for_each_pair(p, g, u, v, [h](std::complex<T>& a0, std::complex<T>& a1) {
+        const std::complex<T> b0 = a0, b1 = a1;
+        a0 = {(b0.real() + b1.real()) * h, (b0.imag() + b1.imag()) * h};
+        a1 = {(b0.real() - b1.real()) * h, (b0.imag() - b1.imag()) * h};
     });
 }
 
 // U1, P, T and CP: a := m a.
 template <typename T>
 void phase(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::complex<T> m) {
-    g.for_each([=](std::uint64_t e) { p[e + u] = cmul(m, p[e + u]); });
+    for_each_single(p, g, u, [m](std::complex<T>& a) { a = cmul(m, a); });
 }
 
 // RZ: a0 := m0 a0, a1 := m1 a1.
 template <typename T>
-void diagonal(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v,
-              std::complex<T> m0, std::complex<T> m1) {
-    g.for_each([=](std::uint64_t e) {
-        p[e + u] = cmul(m0, p[e + u]);
-        p[e + v] = cmul(m1, p[e + v]);
+void diagonal(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m0,
+              std::complex<T> m1) {
+    for_each_pair(p, g, u, v, [m0, m1](std::complex<T>& a0, std::complex<T>& a1) {
+        a0 = cmul(m0, a0);
+        a1 = cmul(m1, a1);
     });
 }
 
 // iSWAP: a0 := m01 a1, a1 := m10 a0.
 template <typename T>
-void cross(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v,
-           std::complex<T> m01, std::complex<T> m10) {
-    g.for_each([=](std::uint64_t e) {
-        const std::complex<T> a0 = p[e + u], a1 = p[e + v];
-        p[e + u] = cmul(m01, a1);
-        p[e + v] = cmul(m10, a0);
+void cross(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m01,
+           std::complex<T> m10) {
+    for_each_pair(p, g, u, v, [m01, m10](std::complex<T>& a0, std::complex<T>& a1) {
+        const std::complex<T> b0 = a0;
+        a0 = cmul(m01, a1);
+        a1 = cmul(m10, b0);
     });
 }
 
 // The general 2 x 2 product: (a0, a1) := (m00 a0 + m01 a1, m10 a0 + m11 a1).
 // Serves every one-target matrix and the 2 x 2 blocks of CU and SQISWAP.
 template <typename T>
-void block_2x2(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v,
-               std::complex<T> m00, std::complex<T> m01, std::complex<T> m10, std::complex<T> m11) {
-    g.for_each([=](std::uint64_t e) {
-        const std::complex<T> a0 = p[e + u], a1 = p[e + v];
-        p[e + u] = cmul(m00, a0) + cmul(m01, a1);
-        p[e + v] = cmul(m10, a0) + cmul(m11, a1);
+void block_2x2(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m00,
+               std::complex<T> m01, std::complex<T> m10, std::complex<T> m11) {
+    for_each_pair(p, g, u, v, [=](std::complex<T>& a0, std::complex<T>& a1) {
+        const std::complex<T> b0 = a0, b1 = a1;
+        a0 = cmul(m00, b0) + cmul(m01, b1);
+        a1 = cmul(m10, b0) + cmul(m11, b1);
     });
 }
 

@@ -1,0 +1,140 @@
+// Time per gate of the state-vector kernels at 20 and 24 qubits in both
+// precisions, and its ratio ("vs_pass") to a plain pass that reads and writes
+// every amplitude once. Each iteration moves the gate to the next qubit, so
+// the figures average over target positions. Single-threaded.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <complex>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+
+using namespace Vexil3;
+
+namespace {
+
+using Flat = std::vector<std::complex<double>>;
+
+Flat flat(const Eigen::MatrixXcd& m) {
+    Flat out;
+    for (Eigen::Index r = 0; r < m.rows(); ++r)
+        for (Eigen::Index c = 0; c < m.cols(); ++c) out.push_back(m(r, c));
+    return out;
+}
+
+// Seconds per plain pass, by precision and qubit count, for the ratios.
+std::map<std::pair<std::string, long>, double>& pass_seconds() {
+    static std::map<std::pair<std::string, long>, double> seconds;
+    return seconds;
+}
+
+template <typename T>
+std::string precision() {
+    return sizeof(T) == 8 ? "double" : "float";
+}
+
+// Runs `step(engine, i)` once per iteration and reports the time per call
+// and its ratio to the plain pass.
+template <typename T, typename Step>
+void run(benchmark::State& state, Step step, bool is_pass = false) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    QStateCPU<T> engine(n);
+    engine.init_state(n, {});
+    std::size_t i = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        step(engine, n, i++);
+        benchmark::DoNotOptimize(engine.current_state().data());
+        benchmark::ClobberMemory();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / i;
+    const auto key = std::make_pair(precision<T>(), state.range(0));
+    if (is_pass) pass_seconds()[key] = seconds;
+    state.counters["ms_per_gate"] = seconds * 1e3;
+    if (pass_seconds().count(key)) state.counters["vs_pass"] = seconds / pass_seconds()[key];
+}
+
+template <typename T>
+void plain_pass(benchmark::State& state) {
+    run<T>(state, [](QStateCPU<T>& e, std::size_t, std::size_t i) {
+        const T factor = (i & 1) ? T(1) : T(-1);
+        std::complex<T>* p = e.current_state().data();
+        const std::size_t size = e.current_state().size();
+        for (std::size_t j = 0; j < size; ++j) p[j] = {p[j].real() * factor, p[j].imag() * factor};
+    }, true);
+}
+
+template <typename T>
+void gate_h(benchmark::State& state) {
+    Flat m = flat(GateUnitaryMatrix::H());
+    run<T>(state, [&](QStateCPU<T>& e, std::size_t n, std::size_t i) { e.apply_single_gate(i % n, m, false, H); });
+}
+
+template <typename T>
+void gate_cnot(benchmark::State& state) {
+    Flat m = flat(GateUnitaryMatrix::CNOT());
+    run<T>(state, [&](QStateCPU<T>& e, std::size_t n, std::size_t i) {
+        e.apply_double_gate(i % n, (i + 1) % n, m, false, CNOT);
+    });
+}
+
+template <typename T>
+void gate_rz(benchmark::State& state) {
+    const Flat m = flat(GateUnitaryMatrix::RZ(0.3));
+    run<T>(state, [&](QStateCPU<T>& e, std::size_t n, std::size_t i) {
+        Flat copy = m;
+        e.apply_single_gate(i % n, copy, false, RZ);
+    });
+}
+
+// X with two controls (a Toffoli).
+template <typename T>
+void gate_two_controls(benchmark::State& state) {
+    Flat m = flat(GateUnitaryMatrix::X());
+    run<T>(state, [&](QStateCPU<T>& e, std::size_t n, std::size_t i) {
+        e.apply_single_gate_with_control(i % n, {(i + 1) % n, (i + 2) % n}, m, false, X);
+    });
+}
+
+// A dense two-qubit matrix (ORACLE) through the general kernel.
+template <typename T>
+void gate_dense_two_qubit(benchmark::State& state) {
+    Flat m = flat(GateUnitaryMatrix::RXX(0.4) * GateUnitaryMatrix::RYY(0.7));
+    run<T>(state, [&](QStateCPU<T>& e, std::size_t n, std::size_t i) {
+        e.apply_double_gate(i % n, (i + n / 2) % n, m, false, ORACLE);
+    });
+}
+
+template <typename T>
+void register_all() {
+    const std::string p = precision<T>();
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"pass", plain_pass<T>},  {"H", gate_h<T>},          {"CNOT", gate_cnot<T>},
+        {"RZ", gate_rz<T>},       {"CCX", gate_two_controls<T>}, {"dense2q", gate_dense_two_qubit<T>},
+    };
+    for (const long n : {20L, 24L}) {
+        for (const auto& [name, function] : cases) {
+            benchmark::RegisterBenchmark((p + "/" + name).c_str(), function)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.3);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_all<double>();
+    register_all<float>();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

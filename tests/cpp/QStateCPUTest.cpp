@@ -1,0 +1,312 @@
+// State handling, index helpers, dispatch and the named kernels of QStateCPU.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
+#include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "QStateCPUReference.h"
+#include "TestSupport.h"
+
+using namespace Vexil3;
+using namespace Vexil3Test;
+
+namespace {
+
+const cd kI{0.0, 1.0};
+
+// |basis> on n qubits.
+template <typename T = double>
+QStateCPU<T> basis(std::size_t n, std::size_t index) {
+    Flat v(std::size_t{1} << n, 0.0);
+    v[index] = 1.0;
+    QStateCPU<T> engine;
+    engine.init_state(n, v);
+    return engine;
+}
+
+QStateCPU<double> random_engine(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    QStateCPU<double> engine;
+    engine.init_state(n, to_flat(random_state(n, rng)));
+    return engine;
+}
+
+}  // namespace
+
+TEST(QStateCPUState, InitialisationAndHolding) {
+    QStateCPU<double> zero(0);
+    zero.init_state();
+    EXPECT_EQ(zero.get_state_vector(), Flat{1.0});
+
+    QStateCPU<double> e;
+    e.init_state(2, {});
+    EXPECT_EQ(e.get_state_vector(), (Flat{1.0, 0.0, 0.0, 0.0}));
+    e.init_state();
+    EXPECT_EQ(e.get_state_vector(), (Flat{1.0, 0.0, 0.0, 0.0}));
+
+    const cd a(0.6, 0.0), b(0.0, 0.8);
+    e.init_state(1, {a, b});
+    e.current_state()[0] = 0.0;  // a run changes the amplitudes
+    e.init_state();
+    EXPECT_EQ(e.get_state_vector(), (Flat{a, b}));
+    EXPECT_EQ(e.qubits_num(), 1u);
+    e.disable_holding_init_state();
+    e.init_state();
+    EXPECT_EQ(e.get_state_vector(), (Flat{1.0, 0.0}));
+}
+
+// A size mismatch leaves the engine as it was: n, the held state and the
+// holding flag all survive, so the next run still starts from the held state.
+TEST(QStateCPUState, WrongInitialStateSizeChangesNothing) {
+    QStateCPU<double> e;
+    e.init_state(1, {0.6, 0.8});
+    expect_throw_with<std::runtime_error>([&] { e.init_state(2, {1.0, 0.0, 0.0}); }, "Error: init_state size.");
+    EXPECT_EQ(e.qubits_num(), 1u);
+    e.init_state();
+    EXPECT_EQ(e.get_state_vector(), (Flat{0.6, 0.8}));
+}
+
+TEST(QStateCPUState, HeldStateAgainstQubitCount) {
+    QStateCPU<double> e;
+    e.init_state(3, Flat(8, std::sqrt(0.125)));
+    e.set_qubits_num(4);
+    const std::string log = expect_throw_with<std::runtime_error>([&] { e.init_state(); }, "init_state qubits num error.");
+    EXPECT_NE(log.find("init_state init_state qubits num error."), std::string::npos) << log;
+    e.set_qubits_num(2);
+    e.init_state();
+    EXPECT_EQ(e.qubits_num(), 3u);
+    EXPECT_EQ(e.current_state().size(), 8u);
+}
+
+TEST(QStateCPUState, MatrixModeLaysOutTheIdentity) {
+    QStateCPU<double> e;
+    e.init_matrix_state(4, {});
+    Flat expected(16, 0.0);
+    for (int k : {0, 5, 10, 15}) expected[k] = 1.0;
+    EXPECT_EQ(e.get_state_vector(), expected);
+    e.init_matrix_state(4, {1.0});
+    EXPECT_EQ(e.get_state_vector(), expected);
+    e.init_matrix_state(3, {});
+    Flat odd(8, 0.0);
+    odd[0] = odd[3] = 1.0;
+    EXPECT_EQ(e.get_state_vector(), odd);
+}
+
+TEST(QStateCPUState, FloatEngineWidensItsAmplitudes) {
+    QStateCPU<float> e;
+    e.init_state(1, {0.1, cd(0.0, 0.3)});
+    EXPECT_EQ(e.get_state_vector(), (Flat{double(0.1f), cd(0.0, double(0.3f))}));
+}
+
+TEST(QStateCPUIndex, ZeroBitInsertion) {
+    using E = QStateCPU<double>;
+    EXPECT_EQ(E::_insert(5, 1), 9);
+    EXPECT_EQ(E::_insert(7, 0, 2), 26);
+    EXPECT_EQ(E::_insert(7, 2, 0), 26);
+    EXPECT_EQ(E::_insert(1, 0, 1, 2), 8);
+    EXPECT_EQ(E::_insert(3, 0, 2, 4, 6), 2 + 8);
+    EXPECT_EQ(E::_insert(1, 0, 1, 2, 3, 4), 32);
+    Qubits unsorted{4, 0, 2};
+    EXPECT_EQ(E::_insert(7, unsorted), 2 + 8 + 32);
+    EXPECT_EQ(unsorted, (Qubits{0, 2, 4}));
+    // Indices beyond 32 bits: registers of more than 31 qubits are served.
+    EXPECT_EQ(E::_insert(1LL << 40, 3), 1LL << 41);
+    Qubits wide{35};
+    EXPECT_EQ(E::_insert((1LL << 40) | 1, wide), (1LL << 41) | 1);
+    // The counted form inserts in the given order.
+    EXPECT_EQ(E::_insert(Qubits{2, 0}, 2, 1), 2);
+    EXPECT_EQ(E::_insert(Qubits{2, 0}, 0, 5), 5);
+
+    long long out[4];
+    E::load_index(16, 2, out, 4, {3, 1});
+    EXPECT_EQ(std::vector<long long>(out, out + 4), (std::vector<long long>{16, 24, 18, 26}));
+}
+
+TEST(QStateCPUDispatch, RefusesUnknownGateTypesByNumber) {
+    auto e = random_engine(3, 1);
+    const Flat before = e.get_state_vector();
+    Flat m(16, 0.0);
+    for (int type : {12, 22, 54, 37, -1, 57}) {
+        expect_throw_with<std::runtime_error>([&] { e.apply_single_gate(0, m, false, GateType(type)); },
+                                              "Error: gate type: " + std::to_string(type));
+    }
+    for (int type : {21, 37, 53, -2}) {
+        expect_throw_with<std::runtime_error>([&] { e.apply_double_gate(0, 1, m, false, GateType(type)); },
+                                              "Error: gate type: " + std::to_string(type));
+        expect_throw_with<std::runtime_error>(
+            [&] { e.apply_double_gate_with_control(0, 1, {2}, m, false, GateType(type)); },
+            "Error: gate type: " + std::to_string(type));
+    }
+    Flat empty;
+    for (GateType type : {I, BARRIER, ECHO}) e.apply_single_gate(1, empty, false, type);
+    EXPECT_EQ(e.get_state_vector(), before);
+}
+
+TEST(QStateCPUDispatch, RefusesOutOfRangeInput) {
+    auto e = random_engine(3, 2);
+    const Flat before = e.get_state_vector();
+    Flat m2 = flatten(GateUnitaryMatrix::RX(0.3)), m4 = flatten(GateUnitaryMatrix::RXX(0.3));
+    Flat short_matrix(3, 0.0);
+    Flat m8 = flatten(Eigen::MatrixXcd::Identity(8, 8));
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"qubit 3 out of range for 3 qubits.", [&] { e.apply_single_gate(3, m2, false, RX); }},
+        {"qubit 7 out of range for 3 qubits.", [&] { e.apply_single_gate_with_control(0, {7}, m2, false, X); }},
+        {"qubit 5 out of range for 3 qubits.", [&] { e.apply_double_gate(0, 5, m4, false, CNOT); }},
+        {"target qubit 1 repeated.", [&] { e.apply_double_gate(1, 1, m4, false, SWAP); }},
+        {"target qubit 2 repeated.", [&] { e.apply_gate({2, 0, 2}, m8, false); }},
+        {"matrix has 3 entries, 4 expected.", [&] { e.apply_single_gate(0, short_matrix, false, RZ); }},
+        {"matrix has 4 entries, 16 expected.", [&] { e.apply_double_gate(0, 1, m2, false, RXX); }},
+        {"matrix has 16 entries, 64 expected.", [&] { e.apply_gate({0, 1, 2}, m4, false); }},
+        {"no target qubit given.", [&] { e.apply_gate({}, m2, false); }},
+        {"2 targets given to a 3-target kernel.", [&] { e._three_qubit_gate({0, 1}, m4, false, {}); }},
+        {"qubit 4 out of range for 3 qubits.", [&] { std::vector<double> p; e.pmeasure({4}, p); }},
+        {"qubit 3 out of range for 3 qubits.", [&] { e.apply_measure(3); }},
+    };
+    for (const auto& [message, call] : cases) expect_throw_with<std::runtime_error>(call, message);
+    EXPECT_EQ(e.get_state_vector(), before);
+
+    QStateCPU<double> uninitialised(2);
+    expect_throw_with<std::runtime_error>([&] { uninitialised._X(0); }, "state holds 0 amplitudes, 2 qubits need 4.");
+}
+
+TEST(QStateCPUKernels, BasisStatePermutations) {
+    auto e = basis(3, 0);
+    e._X(1);
+    EXPECT_EQ(e.get_state_vector()[2], cd(1.0));
+
+    struct Case { GateType type; std::size_t a, b, from, to; };
+    for (const Case& c : {Case{CNOT, 0, 1, 1, 3}, Case{CNOT, 0, 1, 2, 2}, Case{SWAP, 0, 1, 1, 2}, Case{CNOT, 2, 0, 4, 5}}) {
+        auto s = basis(3, c.from);
+        Flat m;
+        s.apply_double_gate(c.a, c.b, m, false, c.type);
+        EXPECT_EQ(s.get_state_vector()[c.to], cd(1.0)) << c.type << " " << c.from;
+    }
+    auto controlled = basis(3, 4);
+    controlled._X(0, {2});
+    EXPECT_EQ(controlled.get_state_vector()[5], cd(1.0));
+    auto untouched = basis(3, 0);
+    untouched._X(0, {2});
+    EXPECT_EQ(untouched.get_state_vector()[0], cd(1.0));
+}
+
+TEST(QStateCPUKernels, ControlOnTheTargetChangesNothing) {
+    auto e = random_engine(3, 3);
+    const Flat before = e.get_state_vector();
+    Flat m = flatten(GateUnitaryMatrix::RY(0.4));
+    e.apply_single_gate_with_control(1, {1}, m, false, RY);
+    e.apply_control_gate({0, 2}, {2}, m = flatten(GateUnitaryMatrix::RXX(0.2)), false);
+    EXPECT_EQ(e.get_state_vector(), before);
+}
+
+TEST(QStateCPUKernels, SignsAndExactPhases) {
+    auto e = basis(2, 3);
+    e._Z(0);
+    EXPECT_TRUE(std::signbit(e.current_state()[1].real()));  // 0 became -0
+    EXPECT_EQ(e.current_state()[3], cd(-1.0));
+    auto zero = basis(2, 0);
+    zero._CZ(0, 1);
+    EXPECT_TRUE(std::signbit(zero.current_state()[3].real()));
+    EXPECT_FALSE(std::signbit(zero.current_state()[2].real()));
+
+    auto s = random_engine(3, 4);
+    const Flat before = s.get_state_vector();
+    s._S(2, true);
+    s._S(2, false);
+    EXPECT_EQ(s.get_state_vector(), before);
+
+    Flat any{5.0, 6.0, 7.0, 8.0};
+    s._H(1, any);
+    s._H(1, any);
+    EXPECT_LT(max_distance(s.get_state_vector(), Eigen::Map<const Eigen::VectorXcd>(before.data(), 8)), 1e-15);
+}
+
+TEST(QStateCPUKernels, DaggerAdjustsOnlyTheKernelsCopyWhereItShould) {
+    auto e = random_engine(3, 5);
+    std::mt19937_64 rng(5);
+    const Eigen::MatrixXcd u2 = random_unitary(2, rng), u4 = random_unitary(4, rng), u8 = random_unitary(8, rng);
+    Flat m = flatten(u2);
+    e._single_qubit_normal_unitary(0, m, true);
+    EXPECT_EQ(m, flatten(u2.adjoint()));
+    m = flatten(u4);
+    e._double_qubit_normal_unitary(0, 1, m, true);
+    EXPECT_EQ(m, flatten(u4.adjoint()));
+    m = flatten(u8);
+    e.apply_gate({2, 0, 1}, m, true);
+    EXPECT_EQ(m, flatten(u8));
+    m = flatten(GateUnitaryMatrix::ISWAP());
+    e.apply_double_gate(0, 2, m, true, ISWAP);
+    EXPECT_EQ(m[6], -kI);
+    EXPECT_EQ(m[9], -kI);
+}
+
+// Bit 0 of a matrix index is the first listed target on every path.
+TEST(QStateCPUKernels, MatrixPathsReadTargetsInTheCallersOrder) {
+    std::mt19937_64 rng(6);
+    const Eigen::MatrixXcd u = random_unitary(4, rng);
+    auto a = random_engine(3, 6), b = random_engine(3, 6);
+    Flat m1 = flatten(u), m2 = flatten(u);
+    a.apply_gate({2, 0}, m1, false);
+    b._double_qubit_normal_unitary(2, 0, m2, false);
+    EXPECT_EQ(a.get_state_vector(), b.get_state_vector());
+
+    auto one = random_engine(2, 7), two = random_engine(2, 7);
+    const Eigen::MatrixXcd v = random_unitary(2, rng);
+    m1 = flatten(v);
+    m2 = flatten(v);
+    one.apply_gate({1}, m1, true);
+    two._single_qubit_normal_unitary(1, m2, true);
+    EXPECT_LT(max_distance(one.get_state_vector(), Eigen::Map<const Eigen::VectorXcd>(two.current_state().data(), 4)),
+              1e-15);
+}
+
+TEST(QStateCPUKernels, UnitaryModeTransposesAndTakesEveryType) {
+    auto e = basis(1, 0);
+    e.is_calc_unitary(true);
+    Flat x{0.0, 1.0, 1.0, 0.0};
+    e.apply_single_gate(0, x, false, X);
+    EXPECT_EQ(e.get_state_vector(), (Flat{0.0, 1.0}));
+    Flat upper{1.0, 2.0, 0.0, 1.0};
+    e.apply_single_gate(0, upper, false, GateType(12));  // applies the transpose (1 0; 2 1)
+    EXPECT_EQ(e.get_state_vector(), (Flat{0.0, 1.0}));
+    EXPECT_EQ(upper, (Flat{1.0, 0.0, 2.0, 1.0}));
+}
+
+TEST(QStateCPUKernels, FusionKernelsApplyTheTranspose) {
+    std::mt19937_64 rng(8);
+    const Flat m = flatten(random_unitary(4, rng));
+    auto fused = random_engine(4, 9), plain = random_engine(4, 9), triple = random_engine(4, 9);
+    fused.double_qubit_gate_fusion(3, 1, m);
+    Flat transposed = QStateCPU<double>::vectorize_matrix(m);
+    plain._double_qubit_normal_unitary(3, 1, transposed, false);
+    EXPECT_EQ(fused.get_state_vector(), plain.get_state_vector());
+    triple.triple_qubit_gate_fusion(3, 1, m);
+    auto ordered = random_engine(4, 9);
+    ordered.double_qubit_gate_fusion(1, 3, m);
+    EXPECT_EQ(triple.get_state_vector(), ordered.get_state_vector());
+
+    auto single = random_engine(2, 10), reference = random_engine(2, 10);
+    const Flat s = flatten(random_unitary(2, rng));
+    single.single_qubit_gate_fusion(1, s);
+    Flat st = QStateCPU<double>::vectorize_matrix(s);
+    reference._single_qubit_normal_unitary(1, st, false);
+    EXPECT_EQ(single.get_state_vector(), reference.get_state_vector());
+}
+
+TEST(QStateCPUKernels, PhaseShortcutsAndSimdHook) {
+    auto e = basis(1, 1);
+    e.U1(0, 0.5, false);
+    e.P(0, 0.25, true);
+    EXPECT_NEAR(std::arg(e.get_state_vector()[1]), 0.25, 1e-15);
+
+    CPUAvx2<std::vector<std::complex<float>>, float> simd;
+    std::vector<std::complex<float>> state(8);
+    Qubits targets{0, 1, 2};
+    Flat m(64);
+    expect_throw_with<std::runtime_error>([&] { simd._four_qubit_gate_simd(state, targets, m, false, 3, {}); },
+                                          "can not use avx2");
+    EXPECT_FALSE(is_supported_avx2());
+}
