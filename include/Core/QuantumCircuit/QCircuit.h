@@ -65,6 +65,8 @@ public:
     // The circuit as a flat gate list, segments applied at every depth.
     std::vector<QGate> gate_operations(bool only_two_qubit) const;
     std::int32_t num_2q_gate() const;
+    // The circuit's unitary over qubits 0..max used (qubit q on bit q).
+    Eigen::MatrixXcd matrix() const;
 
     // Renumbers the qubits: the k-th lowest qubit becomes new_qubits[k].
     QCircuit& remap(const std::vector<int>& new_qubits);

@@ -1,0 +1,50 @@
+#pragma once
+// The unitary matrix of a circuit: simulated column by column (qubit q on
+// bit q of the index), or formed as a product of gate matrices over an
+// ordered qubit list (the first listed qubit the most significant bit).
+
+#include <complex>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "QuantumInformation/State.h"
+
+namespace Vexil3::QuantumInformation {
+
+class Unitary : public SquareMatrix<std::complex<double>>, public State {
+public:
+    using Amplitudes = std::vector<std::complex<double>>;
+
+    // Column j is the circuit run from basis state j, over qubits 0..max used.
+    Unitary(const QCircuit& circuit, SystemType system_type);
+    Unitary(std::vector<size_t> all_qbits_with_order, const QGate& gate, SystemType system_type);
+    Unitary(std::vector<size_t> all_qbits_with_order, const QCircuit& circuit, SystemType system_type);
+
+    void repair_dim() override {}
+    ComplexMatrix get_matrix() const override { return *this; }
+    ComplexMatrix get_density_matrix() const override { return ComplexMatrix(); }
+    int get_state_kind() const override { return UNITARY; }
+
+    Eigen::MatrixXcd to_eigen() const { return dense_copy(); }
+    bool operator==(const Unitary& other) const { return ComplexMatrix::operator==(other); }
+
+    // Runs `prog` from the basis vector `in` and leaves the final state in `out`.
+    static void evolve_cols(QProg& prog, const Amplitudes& in, Amplitudes& out);
+    static ComplexMatrix from_gate(std::vector<size_t>& all_qbits_with_order, const QGate& gate, SystemType);
+    static ComplexMatrix from_circuit(std::vector<size_t>& all_qbits_with_order, const QCircuit& circuit, SystemType);
+    // The gate's raw matrix (no controls, no dagger), status IDENTITY.
+    static ComplexMatrix matrix_from_gate(const QGate& gate);
+    static ComplexMatrix toffoli_matrix();
+    static size_t get_circuit_max_qbit_idx(const QCircuit& circuit);
+};
+
+// The state reached by running the circuit from `initial` (qubit q on bit q).
+std::vector<std::complex<double>> simulate_circuit(const QCircuit& circuit,
+                                                   const std::vector<std::complex<double>>& initial);
+// 2^(largest qubit of the circuit + 1), or 1 for a circuit without qubits.
+size_t circuit_dimension(const QCircuit& circuit);
+
+}  // namespace Vexil3::QuantumInformation

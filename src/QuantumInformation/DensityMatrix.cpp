@@ -1,0 +1,190 @@
+#include "QuantumInformation/DensityMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <Eigen/Eigenvalues>
+
+#include "QuantumInformation/Unitary.h"
+
+namespace Vexil3::QuantumInformation {
+
+namespace {
+
+constexpr double kTolerance = 1e-4;
+using Element = std::complex<double>;
+
+bool close(Element a, Element b) {
+    return std::abs(a.real() - b.real()) < kTolerance && std::abs(a.imag() - b.imag()) < kTolerance;
+}
+
+size_t side_of(size_t qubits) { return size_t{1} << qubits; }
+
+size_t longest_row(const DensityMatrix::Rows& data) {
+    size_t longest = 0;
+    for (const auto& row : data) longest = std::max(longest, row.size());
+    return longest;
+}
+
+void refuse_empty(bool empty);
+
+// The data itself, after refusing data without any element.
+const DensityMatrix::Rows& nonempty(const DensityMatrix::Rows& data) {
+    refuse_empty(std::max(data.size(), longest_row(data)) == 0);
+    return data;
+}
+
+void refuse_empty(bool empty) {
+    if (empty)
+        throw std::runtime_error("\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                                 "\t<Problem> No matrix data was given; a density matrix needs at least one "
+                                 "element.\n");
+}
+
+}  // namespace
+
+DensityMatrix::DensityMatrix() : DensityMatrix(std::vector<size_t>{0}, Q2Q1Q0) {}
+
+DensityMatrix::DensityMatrix(size_t n) : DensityMatrix(descending_qubits(n), Q2Q1Q0) { validate(); }
+
+DensityMatrix::DensityMatrix(std::vector<size_t> qubits, SystemType system_type)
+    : SquareMatrix(side_of(qubits.size()), side_of(qubits.size()), MatrixShape::SQUARE),
+      State(std::move(qubits), system_type) {
+    set_element(0, 0, 1.0);
+}
+
+DensityMatrix::DensityMatrix(const State& state)
+    : SquareMatrix(0, 0, MatrixShape::SQUARE), State(state.qubits(), state.system_type()) {
+    repair_dim();
+    switch (state.get_state_kind()) {
+        case DENSITY_MATRIX: static_cast<ComplexMatrix&>(*this) = state.get_matrix(); break;
+        case STATE_VECTOR: static_cast<ComplexMatrix&>(*this) = state.get_density_matrix(); break;
+        default:
+            throw std::runtime_error("\nError: \t<Code Pos> : DensityMatrix DensityMatrix::DensityMatrix\n"
+                                     "\t<Problem>:Failed convert.\n");
+    }
+    set_status(MatrixShape::SQUARE);
+}
+
+DensityMatrix::DensityMatrix(std::vector<size_t> qubits, const std::map<size_t, std::map<size_t, Element>>& data,
+                             SystemType system_type)
+    : SquareMatrix(side_of(qubits.size()), side_of(qubits.size()), MatrixShape::SQUARE),
+      State(std::move(qubits), system_type) {
+    for (const auto& [row, columns] : data)
+        for (const auto& [col, value] : columns) set_element(row, col, value);
+    validate();
+}
+
+DensityMatrix::DensityMatrix(std::vector<size_t> qubits, const Rows& data, SystemType system_type)
+    : SquareMatrix(side_of(qubits.size()), side_of(qubits.size()), MatrixShape::SQUARE),
+      State(std::move(qubits), system_type) {
+    for (size_t i = 0; i < data.size(); ++i)
+        for (size_t j = 0; j < data[i].size(); ++j) set_element(i, j, data[i][j]);
+    validate();
+}
+
+DensityMatrix::DensityMatrix(const Rows& data)
+    : DensityMatrix(descending_qubits(qubits_for(std::max(data.size(), longest_row(data)))),
+                    nonempty(data), Q2Q1Q0) {}
+
+DensityMatrix::DensityMatrix(const Eigen::MatrixXcd& data)
+    : SquareMatrix(0, 0, MatrixShape::SQUARE), State() {
+    const size_t extent = static_cast<size_t>(std::max(data.rows(), data.cols()));
+    refuse_empty(data.size() == 0);
+    m_qubits = descending_qubits(qubits_for(extent));
+    set_totals(side_of(m_qubits.size()), side_of(m_qubits.size()));
+    for (Eigen::Index i = 0; i < data.rows(); ++i)
+        for (Eigen::Index j = 0; j < data.cols(); ++j) set_element(size_t(i), size_t(j), data(i, j));
+    validate();
+}
+
+void DensityMatrix::repair_dim() {
+    const size_t k = m_qubits.size();
+    if (std::sqrt(static_cast<double>(dim())) > static_cast<double>(k)) return;
+    if (row_total() <= side_of(k) && col_total() <= side_of(k)) set_totals(side_of(k), side_of(k));
+}
+
+bool DensityMatrix::is_valid() const {
+    Element trace = 0;
+    for (size_t i = 0; i < dim(); ++i) trace += at(i, i);
+    if (!(std::abs(trace.real() - 1) < kTolerance && std::abs(trace.imag()) < kTolerance)) return false;
+    // Rank-deficient states round to eigenvalues slightly below zero; NaN is never valid.
+    const auto solver = get_eigen_solver();
+    const auto& values = solver.eigenvalues();
+    return std::all_of(values.begin(), values.end(), [](Element v) { return v.real() >= -kTolerance; });
+}
+
+void DensityMatrix::validate() const {
+    if (!is_valid())
+        throw std::runtime_error("\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                                 "\t<Problem> The density matrix is invalid\n");
+}
+
+Element DensityMatrix::purity() const {
+    const Eigen::MatrixXcd rho = dense_copy();
+    return (rho * rho).trace();
+}
+
+DensityMatrix& DensityMatrix::update_by_evolve(const QCircuit& circuit) {
+    if (circuit_dimension(circuit) != dim())
+        throw std::runtime_error("\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::update_by_evolve\n"
+                                 "\t<Requstment> circuit's qbits must be in systems's qbits. \n"
+                                 "\t<Problem> Here, some qbits of circuit are in system..\n");
+    const Eigen::MatrixXcd U = Unitary(circuit, Q2Q1Q0).to_eigen();
+    const Eigen::MatrixXcd evolved = U * dense_copy() * U.adjoint();
+    const MatrixShape kept = MatrixShape::SQUARE;
+    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(evolved);
+    set_status(kept);
+    return *this;
+}
+
+DensityMatrix DensityMatrix::evolve(const QCircuit& circuit) const {
+    DensityMatrix copy = *this;
+    return copy.update_by_evolve(circuit);
+}
+
+std::vector<Element> DensityMatrix::to_statevector() const {
+    static constexpr const char* kHead = "\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::to_statevector\n";
+    if (!is_hermitian())
+        throw std::runtime_error(std::string(kHead) + "\t<Problem> Not a valid density matrix (non-hermitian).\n");
+    const Eigen::ComplexEigenSolver<Eigen::MatrixXcd> solver(dense_copy(), true);
+    if (solver.info() != Eigen::Success)
+        throw std::runtime_error(std::string(kHead) +
+                                 "\t<Problem> Eigen::ComplexEigenSolver<Eigen::MatrixXcd> failed solving..\n");
+    Eigen::Index pure = -1;
+    for (Eigen::Index k = 0; k < solver.eigenvalues().size(); ++k) {
+        const Element value = solver.eigenvalues()(k);
+        if (close(value, 0.0)) continue;
+        if (!close(value, 1.0) || pure >= 0) return {};
+        pure = k;
+    }
+    if (pure < 0) return {};
+    const Eigen::VectorXcd vector = solver.eigenvectors().col(pure);
+    return {vector.data(), vector.data() + vector.size()};
+}
+
+DensityMatrix DensityMatrix::tensor_product_on_left(const DensityMatrix& other) const {
+    for (size_t q : other.m_qubits)
+        if (std::find(m_qubits.begin(), m_qubits.end(), q) != m_qubits.end())
+            throw std::runtime_error("\nError.\n\t<Code Pos>DensityMatrix DensityMatrix::tensor_product_on_left\n"
+                                     "\t<Request>Self and other should be different system,which don't have same "
+                                     "qubits.\n\t<Problem>Here,they have some same qubits.\n");
+    DensityMatrix result = *this;
+    static_cast<ComplexMatrix&>(result) = tensor_product(other);
+    result.set_status(MatrixShape::SQUARE);
+    result.m_qubits.insert(result.m_qubits.end(), other.m_qubits.begin(), other.m_qubits.end());
+    return result;
+}
+
+bool DensityMatrix::is_equal_with(const DensityMatrix& other) const {
+    if (m_qubits != other.m_qubits || status() != other.status() || row_total() != other.row_total() ||
+        col_total() != other.col_total())
+        return false;
+    for (size_t i = 0; i < row_total(); ++i)
+        for (size_t j = 0; j < col_total(); ++j)
+            if (!close(at(i, j), other.at(i, j))) return false;
+    return true;
+}
+
+}  // namespace Vexil3::QuantumInformation

@@ -1,0 +1,157 @@
+#include "QuantumInformation/StateVector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "QuantumInformation/Unitary.h"
+
+namespace Vexil3::QuantumInformation {
+
+namespace {
+
+constexpr double kTolerance = 1e-4;
+
+void refuse_empty(bool empty) {
+    if (empty)
+        throw std::runtime_error("\nError:\n\t<Code Pos> StateVector StateVector::StateVector\n"
+                                 "\t<Problem> No amplitudes were given; a state needs at least one.\n");
+}
+
+template <typename Amplitudes>
+const Amplitudes& nonempty(const Amplitudes& amps) {
+    refuse_empty(amps.empty());
+    return amps;
+}
+
+bool close(std::complex<double> a, std::complex<double> b) {
+    return std::abs(a.real() - b.real()) < kTolerance && std::abs(a.imag() - b.imag()) < kTolerance;
+}
+
+}  // namespace
+
+// The matrix base is built first, so it reads the qubit count before the list moves.
+StateVector::StateVector(std::vector<size_t> qubits, SystemType system_type, Zeros)
+    : ComplexMatrix(size_t{1} << qubits.size(), 1, MatrixShape::COLUMN_VECTOR),
+      State(std::move(qubits), system_type) {}
+
+StateVector::StateVector() : StateVector(std::vector<size_t>{0}, Q2Q1Q0) {}
+
+StateVector::StateVector(size_t n) : StateVector(descending_qubits(n), Q2Q1Q0) {}
+
+StateVector::StateVector(std::vector<size_t> qubits, SystemType system_type)
+    : StateVector(std::move(qubits), system_type, Zeros{}) {
+    set_vector_element(0, 1.0);
+}
+
+StateVector::StateVector(std::vector<size_t> qubits, std::map<size_t, Amplitude> amps, SystemType system_type)
+    : StateVector(std::move(qubits), system_type, Zeros{}) {
+    for (const auto& [index, value] : amps) set_vector_element(index, value);
+}
+
+StateVector::StateVector(std::vector<size_t> qubits, std::vector<Amplitude> amps, SystemType system_type)
+    : StateVector(std::move(qubits), system_type, Zeros{}) {
+    for (size_t i = 0; i < amps.size(); ++i) set_vector_element(i, amps[i]);
+}
+
+StateVector::StateVector(std::map<size_t, Amplitude> amps)
+    : StateVector(descending_qubits(qubits_for(amps.empty() ? 0 : amps.rbegin()->first + 1)),
+                  nonempty(amps), Q2Q1Q0) {
+    normalize_by_L2();
+}
+
+StateVector::StateVector(std::vector<Amplitude> amps)
+    : StateVector(descending_qubits(qubits_for(amps.size())), nonempty(amps), Q2Q1Q0) {
+    normalize_by_L2();
+}
+
+StateVector::StateVector(Eigen::VectorXcd amps)
+    : StateVector(std::vector<Amplitude>(amps.data(), amps.data() + amps.size())) {}
+
+void StateVector::repair_dim() {
+    const size_t k = m_qubits.size();
+    if (std::sqrt(static_cast<double>(dim())) > static_cast<double>(k)) {
+        std::cerr << "Warring.\n\t<Code Pos>StateVector StateVector::repair_dim\n"
+                     "\t<Problem>Here,matrix dim greater than std::pow(qbit'num)..\n\t<Result> Do nothing.\n";
+        return;
+    }
+    if (row_total() <= (size_t{1} << k) && col_total() <= 1) set_totals(size_t{1} << k, 1);
+}
+
+ComplexMatrix StateVector::get_density_matrix() const {
+    ComplexMatrix rho = matrix_multply_on_left(hermitian_conjugate());
+    rho.set_status(MatrixShape::SQUARE);
+    return rho;
+}
+
+StateVector::Amplitude StateVector::purity() const {
+    if (dim() == 0) {
+        std::cerr << "Warring.\n\t<Code Pos>StateVector StateVector::purity\n"
+                     "\t<Problem>Here,size()<1 . The state vector is {}.\n\t<Result> Returned (0,0).\n";
+        return {0, 0};
+    }
+    Amplitude total = 0;
+    for (size_t i = 0; i < dim(); ++i) total += std::norm(at(i));
+    return total * total;
+}
+
+bool StateVector::is_valid() const {
+    const Amplitude norm = L2();
+    return std::abs(norm.imag()) < kTolerance && std::abs(norm.real() - 1) < kTolerance;
+}
+
+StateVector& StateVector::update_by_normalize() {
+    normalize_by_L2();
+    return *this;
+}
+
+StateVector StateVector::normalize() const {
+    StateVector copy = *this;
+    return copy.update_by_normalize();
+}
+
+StateVector& StateVector::update_by_evolve(const QCircuit& circuit) {
+    const size_t needed = circuit_dimension(circuit);
+    if (needed != dim())
+        throw std::runtime_error(fmt::format("StateVector::update_by_evolve,umatrix.dim() != dim()\numatrix.dim():{}\n"
+                                             "dim():{}\n", needed, dim()));
+    std::vector<Amplitude> amplitudes(dim());
+    for (size_t i = 0; i < dim(); ++i) amplitudes[i] = at(i);
+    const std::vector<Amplitude> evolved = simulate_circuit(circuit, amplitudes);
+    for (size_t i = 0; i < dim(); ++i) set_element(i, 0, evolved[i]);
+    set_status(MatrixShape::COLUMN_VECTOR);
+    return *this;
+}
+
+StateVector StateVector::evolve(const QCircuit& circuit) const {
+    StateVector copy = *this;
+    return copy.update_by_evolve(circuit);
+}
+
+StateVector StateVector::tensor_on_left(const StateVector& other) const {
+    for (size_t q : other.m_qubits)
+        if (std::find(m_qubits.begin(), m_qubits.end(), q) != m_qubits.end())
+            throw std::runtime_error("\nError.\n\t<Code Pos>StateVector StateVector::tensor_on_left\n"
+                                     "\t<Request>Self and other should be different system,which don't have same "
+                                     "qubits.\n\t<Problem>Here,they have some same qubits.\n");
+    StateVector result = *this;
+    static_cast<ComplexMatrix&>(result) = tensor_product(other);
+    result.set_status(MatrixShape::COLUMN_VECTOR);
+    result.m_qubits.insert(result.m_qubits.end(), other.m_qubits.begin(), other.m_qubits.end());
+    return result;
+}
+
+bool StateVector::is_equal_with(const StateVector& other) const {
+    if (m_qubits != other.m_qubits || status() != other.status() || row_total() != other.row_total() ||
+        col_total() != other.col_total())
+        return false;
+    for (size_t i = 0; i < row_total(); ++i)
+        for (size_t j = 0; j < col_total(); ++j)
+            if (!close(ComplexMatrix::at(i, j), other.ComplexMatrix::at(i, j))) return false;
+    return true;
+}
+
+}  // namespace Vexil3::QuantumInformation

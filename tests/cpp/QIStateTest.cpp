@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CircuitTestSupport.h"
+#include "QuantumInformation/DensityMatrix.h"
+#include "QuantumInformation/StateVector.h"
+#include "QuantumInformation/Unitary.h"
+#include "TestSupport.h"
+
+using namespace Vexil3;
+using namespace Vexil3::QuantumInformation;
+using cd = std::complex<double>;
+using Qubits = std::vector<size_t>;
+
+namespace {
+const double r = 1 / std::sqrt(2.0);
+
+QCircuit one_gate(const QGate& gate) {
+    QCircuit c;
+    c.append_gate(gate);
+    return c;
+}
+}  // namespace
+
+TEST(QIStateVector, Construction) {
+    const StateVector zero;
+    EXPECT_EQ(zero.dim(), 2u);
+    EXPECT_EQ(zero.qubits(), Qubits{0});
+    EXPECT_TRUE(zero.is_valid());
+    EXPECT_EQ(zero.purity(), cd(1, 0));
+    EXPECT_EQ(zero.get_state_kind(), State::STATE_VECTOR);
+
+    const StateVector three(3);
+    EXPECT_EQ(three.dim(), 8u);
+    EXPECT_EQ(three.qubits(), (Qubits{2, 1, 0}));
+    EXPECT_EQ(three.at(0), cd(1, 0));
+
+    const StateVector normalised(std::vector<cd>{1, 1});
+    EXPECT_NEAR(normalised.at(0).real(), r, 1e-15);
+    const StateVector raw(Qubits{0, 1}, std::vector<cd>{1, 1}, State::Q2Q1Q0);
+    EXPECT_EQ(raw.at(1), cd(1, 0));
+    EXPECT_FALSE(raw.is_valid());
+
+    const StateVector padded(std::vector<cd>{1, 0, 0});
+    EXPECT_EQ(padded.dim(), 4u);
+    EXPECT_EQ(padded.qubits(), (Qubits{1, 0}));
+    const StateVector from_map(std::map<size_t, cd>{{5, 1}});
+    EXPECT_EQ(from_map.dim(), 8u);
+    EXPECT_EQ(from_map.at(5), cd(1, 0));
+    const StateVector single(std::map<size_t, cd>{{0, 2}});
+    EXPECT_EQ(single.dim(), 1u);
+    EXPECT_TRUE(single.qubits().empty());
+    EXPECT_EQ(single.at(0), cd(1, 0));
+
+    for (auto make : {+[] { StateVector(std::vector<cd>{}); }, +[] { StateVector(std::map<size_t, cd>{}); },
+                      +[] { StateVector(Eigen::VectorXcd(0)); }})
+        expect_throw_with<std::runtime_error>(make, "\nError:\n\t<Code Pos> StateVector StateVector::StateVector\n"
+                                                    "\t<Problem> No amplitudes were given; a state needs at least "
+                                                    "one.\n");
+}
+
+TEST(QIStateVector, EvolveTensorAndCompare) {
+    const StateVector zero;
+    const StateVector plus = zero.evolve(one_gate(QGate(H, {0}, {})));
+    EXPECT_NEAR(plus.at(1).real(), r, 1e-15);
+    EXPECT_EQ(zero.at(1), cd(0, 0));
+    EXPECT_EQ(plus.status(), MatrixShape::COLUMN_VECTOR);
+
+    StateVector two(2);
+    expect_throw_with<std::runtime_error>([&] { two.update_by_evolve(one_gate(QGate(X, {2}, {}))); },
+                                          "StateVector::update_by_evolve,umatrix.dim() != dim()\numatrix.dim():8\n"
+                                          "dim():4\n");
+    StateVector three(3);
+    three.update_by_evolve(one_gate(QGate(X, {2}, {})));
+    EXPECT_EQ(three.at(4), cd(1, 0));
+
+    const StateVector a(Qubits{1}, std::vector<cd>{0.6, 0.8}, State::Q2Q1Q0);
+    const StateVector b(Qubits{0}, std::vector<cd>{0.8, cd(0, 0.6)}, State::Q2Q1Q0);
+    const StateVector ab = a.tensor_on_left(b);
+    EXPECT_EQ(ab.qubits(), (Qubits{1, 0}));
+    EXPECT_NEAR(std::abs(ab.at(1) - 0.6 * cd(0, 0.6)), 0, 1e-15);
+    EXPECT_NEAR(std::abs(ab.at(2) - 0.8 * 0.8), 0, 1e-15);
+    expect_throw_with<std::runtime_error>([&] { b.tensor_on_left(b); },
+                                          "\nError.\n\t<Code Pos>StateVector StateVector::tensor_on_left\n"
+                                          "\t<Request>Self and other should be different system,which don't have "
+                                          "same qubits.\n\t<Problem>Here,they have some same qubits.\n");
+
+    EXPECT_FALSE(StateVector(Qubits{0}, State::Q2Q1Q0).is_equal_with(StateVector(Qubits{1}, State::Q2Q1Q0)));
+    const StateVector near(Qubits{0}, std::vector<cd>{1.0 + 5e-5, 0}, State::Q2Q1Q0);
+    EXPECT_TRUE(near.is_equal_with(StateVector(Qubits{0}, State::Q2Q1Q0)));
+
+    const ComplexMatrix rho = plus.get_density_matrix();
+    EXPECT_EQ(rho.status(), MatrixShape::SQUARE);
+    EXPECT_NEAR(rho.at(0, 1).real(), 0.5, 1e-15);
+}
+
+TEST(QIDensityMatrix, ConstructionAndValidity) {
+    const DensityMatrix zero;
+    EXPECT_TRUE(zero.is_valid());
+    EXPECT_EQ(zero.purity(), cd(1, 0));
+    EXPECT_EQ(zero.get_state_kind(), State::DENSITY_MATRIX);
+    const auto v = zero.to_statevector();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1], cd(0, 0));
+    EXPECT_EQ(DensityMatrix(2).qubits(), (Qubits{1, 0}));
+
+    const DensityMatrix pure(DensityMatrix::Rows{{0.5, 0.5}, {0.5, 0.5}});
+    EXPECT_NEAR(pure.purity().real(), 1, 1e-15);
+    EXPECT_NEAR(std::abs(pure.to_statevector()[0]), r, 1e-12);
+    const DensityMatrix mixed(DensityMatrix::Rows{{0.5, 0}, {0, 0.5}});
+    EXPECT_EQ(mixed.purity(), cd(0.5, 0));
+    EXPECT_TRUE(mixed.to_statevector().empty());
+
+    const std::string invalid = "\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                                "\t<Problem> The density matrix is invalid\n";
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{{1, 0}, {0, 0.5}}); }, invalid);
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{{0.5, 1}, {1, 0.5}}); }, invalid);
+    const double nan = std::nan("");
+    expect_throw_with<std::runtime_error>([&] { DensityMatrix(DensityMatrix::Rows{{1, 0}, {0, cd(0, nan)}}); }, invalid);
+    // Rank-deficient states whose eigenvalues round slightly below zero are valid.
+    Eigen::MatrixXcd rank_one(4, 4);
+    const Eigen::VectorXcd psi = Eigen::VectorXcd::Random(4).normalized();
+    rank_one = psi * psi.adjoint();
+    rank_one(3, 3) -= 5e-6;
+    rank_one(0, 0) += 5e-6;
+    EXPECT_TRUE(DensityMatrix(rank_one).is_valid());
+
+    const DensityMatrix padded(DensityMatrix::Rows{{0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 0}});
+    EXPECT_EQ(padded.dim(), 4u);
+    EXPECT_EQ(padded.at(3, 3), cd(0, 0));
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{}); },
+                                          "\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                                          "\t<Problem> No matrix data was given; a density matrix needs at least "
+                                          "one element.\n");
+
+    const DensityMatrix skew(DensityMatrix::Rows{{0.5, cd(0, 0.5)}, {cd(0, 0.5), 0.5}});
+    expect_throw_with<std::runtime_error>([&] { skew.to_statevector(); },
+                                          "\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::to_statevector\n"
+                                          "\t<Problem> Not a valid density matrix (non-hermitian).\n");
+}
+
+TEST(QIDensityMatrix, FromStatesEvolveAndTensor) {
+    const StateVector plus(Qubits{3}, std::vector<cd>{r, r}, State::Q2Q1Q0);
+    const DensityMatrix rho(plus);
+    EXPECT_EQ(rho.qubits(), Qubits{3});
+    EXPECT_EQ(rho.status(), MatrixShape::SQUARE);
+    EXPECT_NEAR(rho.at(1, 0).real(), 0.5, 1e-15);
+    const Unitary u(one_gate(QGate(H, {0}, {})), State::Q2Q1Q0);
+    expect_throw_with<std::runtime_error>([&] { DensityMatrix{static_cast<const State&>(u)}; },
+                                          "\nError: \t<Code Pos> : DensityMatrix DensityMatrix::DensityMatrix\n"
+                                          "\t<Problem>:Failed convert.\n");
+
+    DensityMatrix zero;
+    zero.update_by_evolve(one_gate(QGate(X, {0}, {})));
+    EXPECT_EQ(zero.at(1, 1), cd(1, 0));
+    EXPECT_EQ(zero.at(0, 0), cd(0, 0));
+    expect_throw_with<std::runtime_error>([&] { zero.update_by_evolve(one_gate(QGate(X, {1}, {}))); },
+                                          "\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::update_by_evolve\n"
+                                          "\t<Requstment> circuit's qbits must be in systems's qbits. \n"
+                                          "\t<Problem> Here, some qbits of circuit are in system..\n");
+
+    const DensityMatrix a(Qubits{1}, State::Q2Q1Q0);
+    const DensityMatrix b(DensityMatrix::Rows{{0.5, 0.5}, {0.5, 0.5}});
+    const DensityMatrix ab = a.tensor_product_on_left(b);
+    EXPECT_EQ(ab.qubits(), (Qubits{1, 0}));
+    EXPECT_NEAR(ab.at(1, 0).real(), 0.5, 1e-15);
+    EXPECT_EQ(ab.at(2, 2), cd(0, 0));
+    EXPECT_FALSE(DensityMatrix(Qubits{0}, State::Q2Q1Q0).is_equal_with(DensityMatrix(Qubits{1}, State::Q2Q1Q0)));
+}
+
+TEST(QIUnitary, SimulatedColumns) {
+    const Eigen::MatrixXcd h = Unitary(one_gate(QGate(H, {0}, {})), State::Q2Q1Q0).to_eigen();
+    EXPECT_NEAR(h(1, 1).real(), -r, 1e-15);
+    const Eigen::MatrixXcd x1 = Unitary(one_gate(QGate(X, {1}, {})), State::Q2Q1Q0).to_eigen();
+    EXPECT_EQ(x1(2, 0), cd(1, 0));
+    EXPECT_EQ(x1(3, 1), cd(1, 0));
+    EXPECT_EQ(Unitary(one_gate(QGate(Z, {2}, {})), State::Q2Q1Q0).to_eigen().rows(), 8);
+    const Unitary empty(QCircuit(), State::Q2Q1Q0);
+    EXPECT_EQ(empty.to_eigen(), Eigen::MatrixXcd::Ones(1, 1));
+    EXPECT_EQ(empty.status(), MatrixShape::SQUARE);
+    const Eigen::MatrixXcd cnot = Unitary(one_gate(QGate(CNOT, {0, 1}, {})), State::Q2Q1Q0).to_eigen();
+    EXPECT_EQ(cnot(3, 1), cd(1, 0));
+    EXPECT_EQ(Unitary(one_gate(QGate(S, {0}, {}).dagger()), State::Q2Q1Q0).to_eigen()(1, 1), cd(0, -1));
+    EXPECT_EQ(Unitary(one_gate(QGate(H, {0}, {})), State::Q2Q1Q0).get_state_kind(), State::UNITARY);
+
+    std::mt19937 rng(8);
+    const QCircuit c = circuit_test::random_circuit(rng, 6, 2);
+    const size_t n = circuit_dimension(c) == 64 ? 6 : 0;
+    if (n) EXPECT_TRUE(c.matrix().isApprox(circuit_test::unitary_of(c.gate_operations(false), n), 1e-12));
+}
+
+TEST(QIUnitary, FailingColumnsReportAfterEveryWorker) {
+    QCircuit bad;
+    bad.append_gate(QGate(H, {0}, {}));
+    bad.append_gate(QGate(MS, {0, 1}, {0.3}));
+    const std::string line = expect_throw_with<std::runtime_error>([&] { Unitary(bad, State::Q2Q1Q0); },
+                                                                   "invalid gate type : 28");
+    EXPECT_NE(line.find("get_unitary_matrix"), std::string::npos);
+}
+
+TEST(QIUnitary, GateProducts) {
+    const Eigen::MatrixXcd G = QGate(RY, {0}, {0.4}).matrix(true);
+    const Eigen::MatrixXcd on1 = Unitary({0, 1}, QGate(RY, {1}, {0.4}), State::Q2Q1Q0).to_eigen();
+    // Order {0, 1}: qubit 0 is the high bit, so a gate on qubit 1 gives I (x) G.
+    EXPECT_TRUE(on1.block(0, 0, 2, 2).isApprox(G, 1e-15));
+    EXPECT_TRUE(on1.block(2, 2, 2, 2).isApprox(G, 1e-15));
+    EXPECT_EQ(on1.block(0, 2, 2, 2).norm(), 0.0);
+    // Controls and dagger are honoured: CNOT listed (control 0, target 1) on order {0, 1}.
+    const Eigen::MatrixXcd cx = Unitary({0, 1}, QGate(X, {1}, {0}, {}), State::Q2Q1Q0).to_eigen();
+    EXPECT_EQ(cx(3, 2), cd(1, 0));  // qubit 0 is the high bit in this order
+    const Eigen::MatrixXcd sdg = Unitary({0}, QGate(S, {0}, {}).dagger(), State::Q2Q1Q0).to_eigen();
+    EXPECT_EQ(sdg(1, 1), cd(0, -1));
+    EXPECT_EQ(Unitary::toffoli_matrix().at(6, 7), cd(1, 0));
+
+    QCircuit two;
+    two.append_gate(QGate(H, {0}, {}));
+    two.append_gate(QGate(CNOT, {0, 1}, {}));
+    std::vector<size_t> order{1, 0};
+    const Eigen::MatrixXcd product = Unitary::from_circuit(order, two, State::Q2Q1Q0).dense_copy();
+    EXPECT_TRUE(product.isApprox(Unitary(two, State::Q2Q1Q0).to_eigen(), 1e-15));
+    std::vector<size_t> one{0};
+    EXPECT_EQ(Unitary::from_circuit(one, QCircuit(), State::Q2Q1Q0).status(), MatrixShape::IDENTITY);
+    expect_throw_with<std::runtime_error>([] { Unitary({}, QGate(H, {0}, {}), State::Q2Q1Q0); },
+                                          "\nError: \t<Code Pos> : Unitary Unitary::Unitary\n"
+                                          "\t<Requirement>: The input all_qbits_with_order.size() shuldn't be 0.\n"
+                                          "\t<Problem>:Here, all_qbits_with_order.size() == 0.\n");
+    expect_throw_with<std::runtime_error>([] { Unitary({0}, QGate(H, {3}, {}), State::Q2Q1Q0); },
+                                          "\nError:\n\t<Code Pos>Unitary Unitary::from_gate\n"
+                                          "\t<Requstment>qgate's qbits must be in all_qbits_with_order.\n"
+                                          "\t<Problem>Here,some qbits of qgate aren't in all_qbits_with_order..\n");
+    expect_throw_with<std::runtime_error>([] { Unitary({0}, QGate(ECHO, {0}, {}), State::Q2Q1Q0); },
+                                          "\nError: \t<Code Pos> : Unitary Unitary::from_gate\n"
+                                          "\t<Problem>:Don't support the GateType with enum val :55\n");
+    QCircuit nested;
+    nested.append_gate(QGate(X, {4}, {}));
+    QCircuit outer;
+    outer.append_gate(QGate(CNOT, {0, 2}, {}));
+    outer.append_circuit(nested);
+    EXPECT_EQ(Unitary::get_circuit_max_qbit_idx(outer), 4u);
+}
