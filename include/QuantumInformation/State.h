@@ -17,7 +17,7 @@ class State {
 public:
     // Q2Q1Q0: in a basis label the highest qubit stands leftmost, so bit q of
     // an index is the value of qubit q.
-    enum SystemType : std::int32_t { Q2Q1Q0 = 1 };
+    enum SystemType : std::uint32_t { Q2Q1Q0 = 1 };
 
     enum Kind : int { DENSITY_MATRIX = 0, STATE_VECTOR = 1, UNITARY = 2 };
 

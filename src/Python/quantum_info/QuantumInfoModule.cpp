@@ -1,9 +1,13 @@
 // Entry of the `quantum_info` extension module. pybind11's module definition
 // refuses any interpreter but the one the module was built for, with
-// "Python version mismatch: ..." as the ImportError text.
+// "Python version mismatch: ..." as the ImportError text; the body then
+// registers its functions, classes and enum in a fixed order, which decides
+// which overload answers a call.
 
 #include <pybind11/pybind11.h>
 
+#include "Bindings.h"
+
 PYBIND11_MODULE(quantum_info, module) {
-    (void)module;
+    quantum_info_python::bind_states(module);
 }
