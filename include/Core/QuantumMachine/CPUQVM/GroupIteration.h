@@ -1,0 +1,67 @@
+#pragma once
+// Enumeration of the amplitude groups a gate touches.
+//
+// A gate on k targets with c controls works on groups of 2^k amplitudes. The
+// free qubits (neither target nor control) number n - k - c; every value of
+// them names one group, whose base index has a zero at each target and a one
+// at each control. Groups whose controls are not all set are never visited,
+// so the loops carry no per-group test.
+//
+// The qubits below the lowest fixed position are free, so the base indices of
+// 2^low consecutive groups are consecutive: the driver walks those runs in an
+// inner loop over contiguous memory, which the compiler can vectorise.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vexil3::Kernels {
+
+// i with a zero bit inserted at position q.
+constexpr std::uint64_t insert_zero_bit(std::uint64_t i, std::size_t q) {
+    const std::uint64_t low = (std::uint64_t{1} << q) - 1;
+    return (i & low) | ((i & ~low) << 1);
+}
+
+// i with zero bits inserted at the given positions, which must be ascending.
+constexpr std::uint64_t insert_zero_bits(std::uint64_t i, const std::size_t* ascending, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) i = insert_zero_bit(i, ascending[t]);
+    return i;
+}
+
+// Where the groups of one gate application lie.
+class GroupLayout {
+public:
+    // Targets and controls must be below the qubit count n and the targets
+    // distinct; a control that is also a target leaves no group to visit.
+    GroupLayout(std::size_t n, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls);
+
+    std::uint64_t group_count() const { return empty_ ? 0 : outer_count_ * run_length_; }
+
+    template <typename Op>
+    void for_each(Op&& op) const {
+        if (empty_) return;
+        for (std::uint64_t o = 0; o < outer_count_; ++o) {
+            const std::uint64_t base = insert_zero_bits(o << low_bits_, fixed_.data(), fixed_count_) | set_mask_;
+            for (std::uint64_t j = 0; j < run_length_; ++j) op(base + j);
+        }
+    }
+
+private:
+    std::array<std::size_t, 64> fixed_{};  // targets and controls, ascending, distinct
+    std::size_t fixed_count_ = 0;
+    std::uint64_t set_mask_ = 0;           // the control bits
+    std::size_t low_bits_ = 0;             // free qubits below the lowest fixed one
+    std::uint64_t run_length_ = 1;         // 2^low_bits_
+    std::uint64_t outer_count_ = 0;
+    bool empty_ = false;
+};
+
+// offsets[j] = the sum of 2^targets[u] over the bits u set in j: the place of
+// local amplitude j relative to its group's base, bit u of j being the u-th
+// listed target.
+std::vector<std::uint64_t> local_offsets(const std::vector<std::size_t>& targets);
+
+}  // namespace Vexil3::Kernels

@@ -1,0 +1,159 @@
+#pragma once
+// The dense state-vector engine: the 2^n amplitudes of an n-qubit register in
+// precision T, with the gate kernels, measurements and probabilities on them.
+//
+// Amplitude k belongs to the basis state in which qubit q has the value of
+// bit q of k (qubit 0 is the least significant bit). Matrices arrive as
+// row-major std::vector<std::complex<double>> in both precisions; the float
+// engine narrows them just before use. Several kernels adjust the caller's
+// matrix in place (conjugation for dagger, transposition in unitary mode), so
+// callers pass a private copy.
+//
+// Every public entry checks its qubit indices, matrix size and the state size
+// once before the pass and refuses bad input with an error report; the passes
+// themselves carry no checks.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Core/QuantumCircuit/GateType.h"
+
+namespace Vexil3 {
+
+namespace Kernels {
+class GroupLayout;
+}
+
+template <typename T>
+class QStateCPU {
+public:
+    using Matrix = std::vector<std::complex<double>>;
+    using Qubits = std::vector<std::size_t>;
+
+    QStateCPU() = default;
+    explicit QStateCPU(std::size_t n) : m_qubit_num(n) {}
+
+    // ---- state and initialisation -------------------------------------------
+    std::size_t qubits_num() const { return m_qubit_num; }
+    void set_qubits_num(std::size_t n) { m_qubit_num = n; }
+    void is_calc_unitary(bool on) { m_calc_unitary = on; }
+    void disable_holding_init_state() { m_holding_init_state = false; }
+    std::vector<std::complex<T>>& current_state() { return m_state; }
+    const std::vector<std::complex<T>>& current_state() const { return m_state; }
+    Matrix get_state_vector() const;
+
+    // The held initial state when one is held, else |0...0> of n qubits.
+    void init_state();
+    // Empty v: |0...0> of n qubits and nothing held; else v (2^n entries) is
+    // held and loaded.
+    void init_state(std::size_t n, const Matrix& v);
+    // For gate fusion: the identity matrix laid out row-major in the
+    // amplitudes (2^(n/2) x 2^(n/2) for even n); acts only when m is empty.
+    void init_matrix_state(std::size_t n, const Matrix& m);
+
+    std::vector<std::complex<T>> convert(const Matrix& m) const;
+    // The transpose of m read as a d x d row-major matrix, d = floor(sqrt(size)).
+    static Matrix vectorize_matrix(const Matrix& m);
+
+    // ---- index helpers --------------------------------------------------------
+    // i with zero bits inserted at the given positions (two in any order, three
+    // to five ascending).
+    static long long _insert(long long i, std::size_t q);
+    static long long _insert(long long i, std::size_t q1, std::size_t q2);
+    static long long _insert(long long i, std::size_t s0, std::size_t s1, std::size_t s2);
+    static long long _insert(long long i, std::size_t s0, std::size_t s1, std::size_t s2, std::size_t s3);
+    static long long _insert(long long i, std::size_t s0, std::size_t s1, std::size_t s2, std::size_t s3, std::size_t s4);
+    // Sorts `qubits` ascending in place, then inserts zero bits at all of them.
+    static long long _insert(long long i, Qubits& qubits);
+    // Inserts zero bits at the first `count` positions, in their given order.
+    static long long _insert(const Qubits& qubits, int count, long long i);
+    // out[j] = base + the sum of 2^qubits[t] over the bits t < count set in j, j < n.
+    static void load_index(long long base, int count, long long* out, std::size_t n, const Qubits& qubits);
+    // Every loop of the engine runs on the calling thread.
+    static int _omp_thread_num(std::size_t) { return 1; }
+
+    // ---- one- and two-target gates ----------------------------------------------
+    void apply_single_gate(std::size_t q, Matrix& m, bool dagger, GateType type);
+    // Named two-qubit kinds read m with the first target as the high bit of the
+    // local index, the general kinds (and ORACLE) with it as the low bit.
+    void apply_double_gate(std::size_t a, std::size_t b, Matrix& m, bool dagger, GateType type);
+
+    void _X(std::size_t q, const Qubits& controls = {});
+    void _Y(std::size_t q, const Qubits& controls = {});
+    void _Z(std::size_t q, const Qubits& controls = {});
+    void _S(std::size_t q, bool dagger, const Qubits& controls = {});
+    void _H(std::size_t q, const Matrix& m, const Qubits& controls = {});
+    void _P(std::size_t q, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _RZ(std::size_t q, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _U1(std::size_t q, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _single_qubit_normal_unitary(std::size_t q, Matrix& m, bool dagger);
+    void _single_qubit_normal_unitary(std::size_t q, const Qubits& controls, Matrix& m, bool dagger);
+
+    void _CNOT(std::size_t a, std::size_t b, const Qubits& controls = {});
+    void _CZ(std::size_t a, std::size_t b, const Qubits& controls = {});
+    void _SWAP(std::size_t a, std::size_t b, const Qubits& controls = {});
+    void _CP(std::size_t a, std::size_t b, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _CR(std::size_t a, std::size_t b, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _CU(std::size_t a, std::size_t b, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _iSWAP(std::size_t a, std::size_t b, Matrix& m, bool dagger, const Qubits& controls = {});
+    void _iSWAP_theta(std::size_t a, std::size_t b, Matrix& m, bool dagger, const Qubits& controls = {});
+    // Local index = (qubit a) + 2 (qubit b).
+    void _double_qubit_normal_unitary(std::size_t a, std::size_t b, Matrix& m, bool dagger);
+    void _double_qubit_normal_unitary(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger);
+
+    // diag(1, e^(i theta)) on q.
+    void U1(std::size_t q, double theta, bool dagger);
+    void P(std::size_t q, double theta, bool dagger);
+
+    // Gate fusion on a matrix-mode engine: apply the transpose of m; m is not changed.
+    void single_qubit_gate_fusion(std::size_t q, const Matrix& m);
+    void double_qubit_gate_fusion(std::size_t a, std::size_t b, const Matrix& m);
+    // As double_qubit_gate_fusion with the smaller qubit first.
+    void triple_qubit_gate_fusion(std::size_t a, std::size_t b, const Matrix& m);
+
+    // ---- controlled and multi-target gates --------------------------------------
+    void apply_single_gate_with_control(std::size_t q, const Qubits& controls, Matrix& m, bool dagger, GateType type);
+    void apply_double_gate_with_control(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger,
+                                        GateType type);
+    // A 2^k x 2^k matrix on k targets: bit j of the matrix index is the j-th
+    // listed target. The targets and (unless in unitary mode) m are not changed.
+    void apply_gate(const Qubits& targets, Matrix& m, bool dagger);
+    void apply_control_gate(const Qubits& targets, const Qubits& controls, Matrix& m, bool dagger);
+    void _three_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
+    void _four_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
+    void _five_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
+
+    // ---- measurement and probabilities ------------------------------------------
+    // Projective measurement of q with collapse; returns 0 or 1.
+    int apply_measure(std::size_t q);
+    std::vector<std::size_t> apply_measure(const Qubits& qubits);
+    // Measures q and flips it back to 0 when it read 1; returns the outcome.
+    int reset(std::size_t q);
+    // Adds the marginal distribution of the qubits into probs (the first
+    // listed qubit is the low bit of the outcome index).
+    void pmeasure(const Qubits& qubits, std::vector<double>& probs) const;
+    // <psi| m^H m |psi> for m on one or two qubits; the state is not changed.
+    double get_expectation_value(const Qubits& qubits, Matrix& m) const;
+
+private:
+    Kernels::GroupLayout _layout(const Qubits& targets, const Qubits& controls) const;
+    std::complex<T>* _data() { return m_state.data(); }
+    void _dispatch_single(std::size_t q, const Qubits& controls, Matrix& m, bool dagger, GateType type);
+    void _dispatch_double(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger, GateType type);
+    void _apply_dense(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
+    void _fixed_target_gate(std::size_t k, const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
+    void _collapse(std::size_t q, int outcome, double probability);
+
+    std::size_t m_qubit_num = 0;
+    bool m_calc_unitary = false;
+    bool m_holding_init_state = false;
+    std::vector<std::complex<T>> m_state;
+    std::vector<std::complex<T>> m_init_state;
+};
+
+extern template class QStateCPU<double>;
+extern template class QStateCPU<float>;
+
+}  // namespace Vexil3

@@ -1,0 +1,48 @@
+#pragma once
+// The random sources of the simulators: 64-bit Mersenne-Twister engines set up
+// from the system clock, the shared engine behind measurements, and draws of
+// indices from weights and of many outcomes from a probability list.
+//
+// The engines carry no lock: only one thread at a time may draw from one.
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace Vexil3 {
+
+// Seeds e with the default seed, then with the system clock's tick count
+// (only the clock seed has an effect). Under a fixed simulation seed (below)
+// e is seeded with that seed instead. Returns e.
+std::mt19937_64& seed_random_engine(std::mt19937_64& e);
+
+// u = x * 2^-64 for one engine output x, kept below 1 where the conversion of
+// x to double rounds up to 2^64.
+double uniform_from_bits(std::uint64_t x);
+double uniform_draw(std::mt19937_64& e);
+
+// One index i with probability weights[i] / sum(weights), from one draw: the
+// number of cumulative cut points (of all weights but the last) that are <= u.
+std::size_t sample_discrete_index(std::mt19937_64& e, const std::vector<double>& weights);
+
+// The engine shared by measurements, Kraus choices and sampling.
+std::mt19937_64& simulation_random_engine();
+
+// a + (b - a) u, u drawn from the shared engine.
+double random_generator19937(double a, double b);
+
+// `shots` outcome indices, ascending, drawn from the shared engine with
+// probabilities probs[g] / (the sum of the positive entries). Entries that are
+// not positive are never drawn. Refuses a list with no positive entry when
+// shots > 0.
+std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::size_t shots);
+
+// Testing hook: from now on every engine set up by seed_random_engine takes
+// `seed`, and the shared engine is reseeded with it at once. Engines set up
+// earlier keep their state.
+void set_simulation_seed(std::uint64_t seed);
+// Back to clock seeding for engines set up later.
+void clear_simulation_seed();
+
+}  // namespace Vexil3
