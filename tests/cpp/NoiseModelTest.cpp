@@ -103,7 +103,8 @@ TEST(NoiseModel, TwoQubitAllPairs) {
 
 TEST(NoiseModel, SeveralTypesStopAtTheFirstFailure) {
     NoiseModel model;
-    expect_throw_with<std::runtime_error>([&] { model.add_quantum_error(e1, std::vector<GateType>{X, TOFFOLI, Y}, {0}); },
+    const std::vector<GateType> types{X, TOFFOLI, Y};
+    expect_throw_with<std::runtime_error>([&] { model.add_quantum_error(e1, types, {0}); },
                                           "add_quantum_error gate type error.");
     EXPECT_TRUE(model.check(X, {0}));
     EXPECT_FALSE(model.check(Y, {0}));
@@ -127,7 +128,8 @@ TEST(NoiseModel, RegistrationFailures) {
         {[&] { model.set_double_gate_error(X, e1, {0, 1}); }, "set qubits error", false},
         {[&] { model.update_error_tuple(CNOT, 0, e1); }, "update quantum error tuple error", false},
         {[&] { model.update_error_tuple(X, 0, 1, e1); }, "update quantum error tuple error", false},
-        {[&] { model.add_read_out_error({{0.9, 0.1}, {0.2, 0.8}, {0.5, 0.5}}, 0); }, "add_read_out_error arg error.", true},
+        {[&] { model.add_read_out_error({{0.9, 0.1}, {0.2, 0.8}, {0.5, 0.5}}, 0); },
+         "add_read_out_error arg error.", true},
         {[&] { model.add_read_out_error({{0.9, 0.2}, {0.2, 0.8}}, 0); }, "single qubit read out arg error.", true},
         {[&] { model.add_read_out_error({{0.9, 0.1, 0.0}, {0.2, 0.8}}, 0); }, "single qubit read out arg error.", true},
     };

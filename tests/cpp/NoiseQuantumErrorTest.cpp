@@ -79,8 +79,10 @@ TEST(NoiseQuantumError, PauliMapsAndKrausListsDescribeTheSameChannel) {
             const QuantumError error = factory.make(p);
             if (error.noise_type() != NoiseOpType::PAULI_STRINGS) continue;
             SCOPED_TRACE(factory.name + " " + std::to_string(p));
-            for (const Eigen::MatrixXcd& rho : sample_states())
-                EXPECT_TRUE(apply_karus(error.karus_matrices(), rho).isApprox(apply_pauli_map(error.error_ops(), rho), 1e-12));
+            for (const Eigen::MatrixXcd& rho : sample_states()) {
+                const Eigen::MatrixXcd by_map = apply_pauli_map(error.error_ops(), rho);
+                EXPECT_TRUE(apply_karus(error.karus_matrices(), rho).isApprox(by_map, 1e-12));
+            }
         }
     }
 }
@@ -94,7 +96,7 @@ TEST(NoiseQuantumError, FactoryContents) {
     EXPECT_TRUE(dense(x.karus_matrices()[1]).isApprox(std::sqrt(0.1) * pauli('X')));
 
     const QuantumError depolarizing = depolarizing_error(0.4);
-    for (const char letter : std::string("XYZ")) EXPECT_NEAR(depolarizing.error_ops().at(std::string(1, letter)), 0.1, 1e-15);
+    for (const std::string letter : {"X", "Y", "Z"}) EXPECT_NEAR(depolarizing.error_ops().at(letter), 0.1, 1e-15);
     EXPECT_NEAR(depolarizing.error_ops().at("I"), 0.7, 1e-15);
     ASSERT_EQ(depolarizing.karus_matrices().size(), 4u);
     EXPECT_TRUE(dense(depolarizing.karus_matrices()[0]).isApprox(std::sqrt(0.7) * pauli('I')));
@@ -109,7 +111,8 @@ TEST(NoiseQuantumError, FactoryContents) {
     EXPECT_EQ(phase_damping_error(1).error_ops(), pauli_z_error(0.5).error_ops());
 
     // At t = 0 nothing decays, and the zero operators stay in the list.
-    EXPECT_EQ(decoherence_error(50, 70, 0).karus_matrices(), (KarusList{{1, 0, 0, 1}, FlatMatrix(4), FlatMatrix(4), FlatMatrix(4)}));
+    const KarusList at_start{{1, 0, 0, 1}, FlatMatrix(4), FlatMatrix(4), FlatMatrix(4)};
+    EXPECT_EQ(decoherence_error(50, 70, 0).karus_matrices(), at_start);
 }
 
 TEST(NoiseQuantumError, DecoherenceRelaxesAndDephases) {
@@ -239,14 +242,15 @@ TEST(NoiseQuantumError, ErrorCircuitFailures) {
         std::function<void()> call;
         std::string message;
     };
+    const std::string not_pauli = "error_circuit needs an error given by Pauli strings.";
     const std::vector<Case> cases{
         {[&] { two.error_circuit({0}); }, "single gate quantum error qubits != 1."},
         {[&] { three.error_circuit({0, 1}); }, "single gate quantum error qubits != 1."},
         {[&] { mislabelled.error_circuit({0}); }, "error_ops and qubits error."},
         {[&] { pauli_x_error(0.5).error_circuit({0, 1, 2}); }, "error_circuit takes one or two qubits."},
         {[&] { pauli_x_error(0.5).error_circuit({}); }, "error_circuit takes one or two qubits."},
-        {[&] { amplitude_damping_error(0.5).error_circuit({0}); }, "error_circuit needs an error given by Pauli strings."},
-        {[&] { amplitude_damping_error(0.5).error_circuit({0, 1}); }, "error_circuit needs an error given by Pauli strings."},
+        {[&] { amplitude_damping_error(0.5).error_circuit({0}); }, not_pauli},
+        {[&] { amplitude_damping_error(0.5).error_circuit({0, 1}); }, not_pauli},
     };
     for (const Case& c : cases) {
         const std::string report = expect_throw_with<std::runtime_error>(c.call, c.message);

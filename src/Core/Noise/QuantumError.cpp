@@ -34,6 +34,18 @@ const std::string& draw_key(const QuantumError::PauliMap& ops) {
     return std::next(ops.begin(), static_cast<std::ptrdiff_t>(index))->first;
 }
 
+// The error of `first` on the first qubit and `second` on the second, in the
+// form of first's kind.
+QuantumError tensor_of(const QuantumError& first, const QuantumError& second, const char* function) {
+    switch (first.m_noise_type) {
+        case NoiseOpType::KARUS_MATRICES:
+            return QuantumError(get_tensor_matrices(first.m_karus_matrices, second.m_karus_matrices));
+        case NoiseOpType::PAULI_STRINGS:
+            return QuantumError(tensor_map(first.m_error_ops, second.m_error_ops));
+    }
+    VEXIL3_REPORT_ERROR(function, kNoiseOpType);
+}
+
 }  // namespace
 
 std::mt19937_64& noise_random_engine() {
@@ -64,20 +76,10 @@ QuantumError::QuantumError(const PauliMap& ops) {
 QuantumError QuantumError::tensor(const QuantumError& other) const {
     if (m_qubit_num != 1 || other.m_qubit_num != 1) throw std::runtime_error("tensor qubit num error");
     if (m_noise_type != other.m_noise_type) throw std::runtime_error("tensor error_type error");
-    switch (m_noise_type) {
-        case NoiseOpType::KARUS_MATRICES: return QuantumError(get_tensor_matrices(m_karus_matrices, other.m_karus_matrices));
-        case NoiseOpType::PAULI_STRINGS: return QuantumError(tensor_map(m_error_ops, other.m_error_ops));
-    }
-    VEXIL3_REPORT_ERROR("tensor", kNoiseOpType);
+    return tensor_of(*this, other, "tensor");
 }
 
-void QuantumError::tensor_inplace() {
-    switch (m_noise_type) {
-        case NoiseOpType::KARUS_MATRICES: *this = QuantumError(get_tensor_matrices(m_karus_matrices, m_karus_matrices)); return;
-        case NoiseOpType::PAULI_STRINGS: *this = QuantumError(tensor_map(m_error_ops, m_error_ops)); return;
-    }
-    VEXIL3_REPORT_ERROR("tensor_inplace", kNoiseOpType);
-}
+void QuantumError::tensor_inplace() { *this = tensor_of(*this, *this, "tensor_inplace"); }
 
 QuantumError QuantumError::expand(const QuantumError& other) const {
     if (m_qubit_num != 1 || other.m_qubit_num != 1) throw std::runtime_error("expand qubit num error");
