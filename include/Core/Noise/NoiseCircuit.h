@@ -1,0 +1,34 @@
+#pragma once
+// The noisy rewrite of a program: every gate followed by the errors that a
+// noise model attaches to it (a drawn Pauli circuit or a Kraus operation),
+// every measurement given its read-out matrix. Barriers, echo and idle gates
+// are dropped. Each rewrite draws afresh.
+
+#include "Core/Noise/NoiseModel.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "Core/QuantumCircuit/QProgProcessor.h"
+
+namespace Vexil3 {
+
+class NoiseCircuit : public QProgProcessor {
+public:
+    // The process-wide instance. It carries no lock: one rewrite at a time.
+    static NoiseCircuit& get_instance();
+
+    // The noisy version of prog, valid until the next rewrite.
+    QProg& rewrite(const QProg& prog, const NoiseModel& model);
+
+    void process_gate(const QGate& gate) override;
+    void process_measure(const QMeasure& measure) override;
+
+    QProg m_prog;
+    NoiseModel m_noise_model;
+
+private:
+    void append_errors(const QGate& gate);
+};
+
+// The process-wide instance's rewrite of prog under model.
+QProg& apply_noise_model(const QProg& prog, const NoiseModel& model);
+
+}  // namespace Vexil3

@@ -1,0 +1,60 @@
+#include "Core/Noise/NoiseCircuit.h"
+
+#include <algorithm>
+
+#include "Core/Noise/NoiseUtils.h"
+
+namespace Vexil3 {
+
+NoiseCircuit& NoiseCircuit::get_instance() {
+    static NoiseCircuit m_instance;
+    return m_instance;
+}
+
+QProg& NoiseCircuit::rewrite(const QProg& prog, const NoiseModel& model) {
+    m_noise_model = model;
+    m_prog = QProg();
+    reset_walk_state();
+    process_operations(prog.operations(), false);
+    return m_prog;
+}
+
+void NoiseCircuit::process_gate(const QGate& gate) {
+    if (gate.gate_type() >= BARRIER) return;  // barrier, measure, echo, idle: not copied
+    std::vector<size_t> controls = gate.control_qubits();
+    controls.insert(controls.end(), m_control_qubits.begin(), m_control_qubits.end());
+    NoiseUtils::unique_vector(controls);
+
+    QGate copy = gate;
+    copy.set_dagger(m_is_dagger != gate.is_dagger());
+    copy.add_control_in_place(controls);
+    m_prog.append(copy);
+    append_errors(gate);
+}
+
+// The errors follow the gate on its own qubits (controls, then targets).
+void NoiseCircuit::append_errors(const QGate& gate) {
+    const GateType type = gate.gate_type();
+    const std::vector<size_t> qubits = gate.qubits();
+    if (!m_noise_model.check(type, qubits)) return;
+    for (const QuantumError& error : m_noise_model.get_quantum_error(type, qubits)) {
+        if (error.noise_type() == NoiseOpType::PAULI_STRINGS) {
+            m_prog.append(error.error_circuit(qubits));
+        } else {
+            error.check_fits_gate(type, qubits.size());
+            m_prog.append(error.error_karus(qubits));
+        }
+    }
+}
+
+void NoiseCircuit::process_measure(const QMeasure& measure) {
+    QMeasure copy = measure;
+    if (const auto probs = m_noise_model.read_out_error(measure.get_qubit())) copy.set_read_out_error(*probs);
+    m_prog.append(copy);
+}
+
+QProg& apply_noise_model(const QProg& prog, const NoiseModel& model) {
+    return NoiseCircuit::get_instance().rewrite(prog, model);
+}
+
+}  // namespace Vexil3
