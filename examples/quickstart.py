@@ -37,3 +37,12 @@ for gate in bell.control([2]).dagger().gate_operations():
 
 program = vexil3.QProg(bell).measure(0, 0).measure(1, 1)
 print(f"{program!r}: measures qubits {program.measure_qubits()} into bits {program.cbits()}")
+
+# quantum_info takes these circuits: the unitary of the Bell circuit, and a
+# density matrix evolved through it.
+import quantum_info  # noqa: E402
+
+print("Unitary of the Bell circuit (qubit 0 is the least significant bit):")
+print(quantum_info.Unitary(bell).ndarray().real)
+rho = quantum_info.DensityMatrix(2).evolve(bell)
+print(f"DensityMatrix(2) evolved through it, purity {rho.purity().real:.3f}:\n{rho}")

@@ -45,6 +45,8 @@ public:
     // Every element of `dense`; IDENTITY for an identity (within 1e-12) or
     // an input with a zero dimension, else SQUARE or NON_SQUARE.
     explicit Matrix(const Dense& dense);
+    // The same, taking the storage over without a copy.
+    explicit Matrix(Dense&& dense);
     // (i, j) = data[i][j] for every element given; status NON_SQUARE.
     Matrix(const std::vector<std::vector<Value>>& data, size_t rows, size_t cols);
 

@@ -107,6 +107,11 @@ template <typename Value>
 Matrix<Value>::Matrix(const Dense& dense) : Matrix(dense, shape_of(dense)) {}
 
 template <typename Value>
+Matrix<Value>::Matrix(Dense&& dense) : m_status(shape_of(dense)) {
+    m_data = std::move(dense);
+}
+
+template <typename Value>
 Matrix<Value>::Matrix(const std::vector<std::vector<Value>>& data, size_t rows, size_t cols)
     : Matrix(rows, cols, MatrixShape::NON_SQUARE) {
     for (size_t i = 0; i < data.size(); ++i)

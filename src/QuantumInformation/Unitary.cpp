@@ -100,17 +100,17 @@ Unitary::Unitary(const QCircuit& circuit, SystemType)
     // machine, one basis column at a time.
     const std::vector<QGate> gates = circuit.gate_operations(false);
     const size_t qubits = qubits_for(dimension);
-    std::vector<Amplitudes> columns(dimension);
+    // Each worker writes only its own columns of the column-major result.
+    const auto side = static_cast<Eigen::Index>(dimension);
+    Eigen::MatrixXcd dense(side, side);
     for_each_column(dimension, [&](size_t j) {
         CPUQVM<double> machine;
         machine.state().init_state(qubits, basis_vector(dimension, j));
         for (const QGate& gate : gates) machine.process_gate(gate);
-        columns[j] = machine.state().get_state_vector();
+        const auto& column = machine.state().current_state();
+        std::copy(column.begin(), column.end(), dense.col(Eigen::Index(j)).data());
     });
-    Eigen::MatrixXcd dense(dimension, dimension);
-    for (size_t j = 0; j < dimension; ++j)
-        for (size_t i = 0; i < dimension; ++i) dense(Eigen::Index(i), Eigen::Index(j)) = columns[j][i];
-    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(dense);
+    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(std::move(dense));
     set_status(MatrixShape::SQUARE);
 }
 

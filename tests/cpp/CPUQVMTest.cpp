@@ -5,6 +5,7 @@
 #include "CircuitTestSupport.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/Noise/QuantumError.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "TestSupport.h"
 
@@ -261,4 +262,37 @@ TEST(QResult, RecordsAndProbabilities) {
     EXPECT_EQ(state.get_prob_list({}).size(), 8u);
     EXPECT_NEAR(state.get_prob_dict({}).at(""), 1.0, 1e-15);
     EXPECT_EQ(QResult{}.get_prob_list({}), std::vector<double>{0.0});
+}
+
+TEST(CPUQVM, NoisyRunsAverageToTheExactChannel) {
+    set_simulation_seed(31337);
+    seed_random_engine(noise_random_engine());
+    const double theta = 1.1, gamma = 0.3, flip = 0.25;
+    QProg prog;
+    prog.append(QGate(RY, {0}, {theta}));
+    prog.append(QGate(X, {1}, {}));
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+    prog.append(QMeasure(Qubit{1}, CBit{0, 1}));
+    NoiseModel model;
+    model.add_quantum_error(amplitude_damping_error(gamma), RY, {0});
+    model.add_quantum_error(pauli_x_error(flip), X, {1});
+    model.add_read_out_error({{0.95, 0.05}, {0.1, 0.9}}, 0);
+
+    CPUQVM<double> machine;
+    constexpr size_t kShots = 40000;
+    machine.run(prog, kShots, model);
+    // Exact: qubit 0 damped, then read out through R; qubit 1 flipped back with probability `flip`.
+    const double p_excited = std::pow(std::sin(theta / 2), 2) * (1 - gamma);
+    const double p0 = (1 - p_excited) * 0.05 + p_excited * 0.9;
+    const double p1 = 1 - flip;
+    const std::map<std::string, double> exact{{"00", (1 - p1) * (1 - p0)}, {"01", (1 - p1) * p0},
+                                              {"10", p1 * (1 - p0)}, {"11", p1 * p0}};
+    const QResult result = machine.result();
+    EXPECT_EQ(result.m_shots, kShots);
+    for (const auto& [text, p] : exact) {
+        const auto found = result.m_counts.find(text);
+        const double count = found == result.m_counts.end() ? 0.0 : double(found->second);
+        EXPECT_LT(std::abs(count - kShots * p), 6 * std::sqrt(kShots * p * (1 - p))) << text;
+    }
+    clear_simulation_seed();
 }

@@ -15,10 +15,14 @@ import vexil3
 GT = vexil3.GateType
 
 
-def test_quantum_info_entry_is_bare():
+QUANTUM_INFO_NAMES = {"hellinger_distance", "hellinger_fidelity", "KL_divergence", "Matrix", "QuantumChannel", "Chi",
+                      "Choi", "SuperOp", "PTM", "Kraus", "StateSystemType", "Unitary", "DensityMatrix", "StateVector"}
+
+
+def test_quantum_info_has_no_docstring_and_only_its_own_names():
     assert quantum_info.__doc__ is None
     own = {name for name in dir(quantum_info) if not name.startswith("__")}
-    assert own == set()
+    assert own <= QUANTUM_INFO_NAMES
 
 
 def test_gate_type_enum_has_exactly_the_named_values():

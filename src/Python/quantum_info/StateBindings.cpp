@@ -59,7 +59,10 @@ void bind_state_members(py::class_<StateClass>& cls, const char* name, const std
     cls.def("ndarray", [](const StateClass& s) { return to_numpy(s); }, kNdarrayDoc.c_str())
         .def("purity", &StateClass::purity, purity_doc.c_str())
         .def("evolve", &StateClass::evolve, py::arg("circuit"), evolve_doc.c_str())
-        .def("update_by_evolve", &StateClass::update_by_evolve, py::arg("circuit"), update_doc.c_str())
+        // The evolved object comes back as a separate copy, never as `self`.
+        .def("update_by_evolve",
+             [](StateClass& state, const QCircuit& circuit) { return StateClass(state.update_by_evolve(circuit)); },
+             py::arg("circuit"), update_doc.c_str())
         .def("is_valid", &StateClass::is_valid, valid_doc.c_str());
     (void)name;
 }

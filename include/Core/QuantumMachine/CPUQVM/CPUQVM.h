@@ -5,6 +5,7 @@
 #include <complex>
 #include <vector>
 
+#include "Core/Noise/NoiseModel.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Core/QuantumMachine/QuantumState.h"
 
@@ -17,8 +18,9 @@ public:
 
     // Without noise and with every measurement after the last gate on its
     // qubit, simulates once and samples the shots; otherwise simulates every
-    // shot with collapsing measurements.
-    void run(QProg prog, size_t shots);
+    // shot with collapsing measurements, under noise on a freshly drawn noisy
+    // version of the program.
+    void run(QProg prog, size_t shots, NoiseModel model = NoiseModel());
 
     // Applies the circuit to the current amplitudes.
     Amplitudes& evolve(const QCircuit& circuit);

@@ -4,12 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "Core/Noise/NoiseCircuit.h"
 #include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
 
 template <typename T>
-void CPUQVM<T>::run(QProg prog, size_t shots) {
+void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel model) {
     this->reset_walk_state();
     const size_t qubits = prog.qubits_num();
     const std::vector<QProgOp> operations = prog.operations();
@@ -22,13 +23,19 @@ void CPUQVM<T>::run(QProg prog, size_t shots) {
     result.m_cbits.clear();
     result.m_counts.clear();
 
-    if (this->is_optimize_measure()) {
+    const bool noisy = model.is_enabled();
+    if (!noisy && this->is_optimize_measure()) {
         simulate(operations, qubits);
         this->measure_noncollapsing(shots);
         return;
     }
     for (size_t shot = 0; shot < shots; ++shot) {
-        simulate(operations, qubits);
+        if (noisy) {
+            this->set_optimize_status(false);
+            simulate(apply_noise_model(prog, model).operations(), qubits);
+        } else {
+            simulate(operations, qubits);
+        }
         result.record_shot();
     }
 }
