@@ -5,6 +5,8 @@
 
 namespace quantum_info_python {
 
-void bind_states(pybind11::module_& module);  // StateSystemType, Unitary, DensityMatrix, StateVector
+void bind_functions(pybind11::module_& module);  // hellinger_distance, hellinger_fidelity, KL_divergence
+void bind_matrix(pybind11::module_& module);     // Matrix
+void bind_states(pybind11::module_& module);     // StateSystemType, Unitary, DensityMatrix, StateVector
 
 }  // namespace quantum_info_python

@@ -9,5 +9,7 @@
 #include "Bindings.h"
 
 PYBIND11_MODULE(quantum_info, module) {
+    quantum_info_python::bind_functions(module);
+    quantum_info_python::bind_matrix(module);
     quantum_info_python::bind_states(module);
 }
