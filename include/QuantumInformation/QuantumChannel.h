@@ -56,7 +56,7 @@ public:
 
     // This channel's matrix in the matrix form `target` (CHOI, SUPEROP, CHI
     // or PTM), converted from whatever form it is held in. CHI and PTM need
-    // d_o = d_i = 2^n and refuse other channels.
+    // d_o = d_i = 2^n and refuse other channels; KRAUS is refused.
     ComplexMatrix matrix_as(Representation target) const;
 
 protected:

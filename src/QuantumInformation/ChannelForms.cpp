@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <stdexcept>
 
 #include "QuantumInformation/PauliBasis.h"
 #include "QuantumInformation/Reshuffle.h"
@@ -75,8 +74,6 @@ ComplexMatrix kraus_matrix(Representation target, const std::vector<ComplexMatri
 
 ComplexMatrix convert_matrix(const ComplexMatrix& matrix, Representation source, Representation target,
                              size_t output_dim, size_t input_dim) {
-    if (source == Representation::KRAUS || target == Representation::KRAUS)
-        throw std::invalid_argument("channel_forms::convert_matrix: Kraus lists are not a matrix form");
     ComplexMatrix current = matrix;
     int position = chain_position(source);
     const int goal = chain_position(target);

@@ -26,11 +26,12 @@ size_t pauli_qubits(size_t input_dim);
 const std::vector<ComplexMatrix>& partner_list(const std::vector<ComplexMatrix>& left,
                                                const std::vector<ComplexMatrix>& right);
 
-// The matrix form `target` of the Kraus pairs (left[i], partner[i]).
+// The matrix form `target` (not KRAUS) of the Kraus pairs (left[i], partner[i]).
 ComplexMatrix kraus_matrix(Representation target, const std::vector<ComplexMatrix>& left,
                            const std::vector<ComplexMatrix>& right, size_t output_dim, size_t input_dim);
 
-// `matrix`, held in the matrix form `source`, in the matrix form `target`.
+// `matrix`, held in the matrix form `source`, in the matrix form `target`;
+// neither may be KRAUS.
 ComplexMatrix convert_matrix(const ComplexMatrix& matrix, Representation source, Representation target,
                              size_t output_dim, size_t input_dim);
 

@@ -26,20 +26,28 @@ bool is_known(Representation form) {
     return tag >= 0 && tag < static_cast<std::int32_t>(kClassName.size());
 }
 
-size_t tag_of(Representation form) { return static_cast<size_t>(form); }
+// The class name of a form and the name its evolve message gives the input
+// dimension; the base's name for a tag that names no form.
+std::string class_name(Representation form) {
+    return is_known(form) ? kClassName[static_cast<size_t>(form)] : "QuantumChannel";
+}
+
+std::string dim_owner(Representation form) {
+    return is_known(form) ? kEvolveDimOwner[static_cast<size_t>(form)] : "QuantumChannel";
+}
 
 std::runtime_error unknown_source_error(Representation own) {
-    const std::string name = kClassName[tag_of(own)];
+    const std::string name = class_name(own);
     return std::runtime_error("\nError: \t<Code Pos> " + name + " " + name + "::" + name +
                               "\n\t<Requestment>Supported QuantumChannel representation are Choi, Kraus, Chi, "
                               "SuperOp, PTM.\n\t<Problem> The input other is not in these.\n");
 }
 
 std::runtime_error evolve_error(Representation own) {
-    const std::string name = kClassName[tag_of(own)];
+    const std::string name = class_name(own);
     return std::runtime_error("\nError: \t<Code Pos> " + name + " " + name +
                               "::evolve\n\t<Requestment>The count of state's qbits should be same with " +
-                              kEvolveDimOwner[tag_of(own)] + "'s input dim.\n\t<Problem> Here, they are different..\n");
+                              dim_owner(own) + "'s input dim.\n\t<Problem> Here, they are different..\n");
 }
 
 bool close_matrices(const ComplexMatrix& a, const ComplexMatrix& b) {
@@ -91,6 +99,10 @@ void QuantumChannel::_assign_converted(const QuantumChannel& other) {
 }
 
 ComplexMatrix QuantumChannel::matrix_as(Representation target) const {
+    if (target == Representation::KRAUS || !is_known(target) || !is_known(m_representation))
+        throw std::runtime_error("\nError: \t<Code Pos> QuantumChannel QuantumChannel::matrix_as\n"
+                                 "\t<Requestment> The target should be a matrix form: Choi, SuperOp, Chi or PTM, "
+                                 "and the channel of a known form.\n\t<Problem> Here, one of them is not.\n");
     if (m_representation == Representation::KRAUS)
         return channel_forms::kraus_matrix(target, m_kraus_left, m_kraus_right, m_output_dim, m_input_dim);
     return channel_forms::convert_matrix(*this, m_representation, target, m_output_dim, m_input_dim);

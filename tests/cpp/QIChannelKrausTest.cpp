@@ -188,6 +188,13 @@ TEST(QIChannelKraus, ErrorTextsNameTheClass) {
                 "\n\t<Requestment>Supported QuantumChannel representation are Choi, Kraus, Chi, SuperOp, PTM.\n"
                 "\t<Problem> The input other is not in these.\n");
     }
+    const std::string matrix_as_message =
+        "\nError: \t<Code Pos> QuantumChannel QuantumChannel::matrix_as\n\t<Requestment> The target should be a "
+        "matrix form: Choi, SuperOp, Chi or PTM, and the channel of a known form.\n\t<Problem> Here, one of them "
+        "is not.\n";
+    expect_throw_with<std::runtime_error>([&] { x.matrix_as(QuantumChannel::Representation::KRAUS); },
+                                          matrix_as_message);
+    expect_throw_with<std::runtime_error>([&] { unknown.evolve(DensityMatrix()); }, matrix_as_message);
     expect_throw_with<std::runtime_error>([] { Kraus().evolve(DensityMatrix()); },
                                           "\nError: \t<Code Pos> Kraus Kraus::evolve\n\t<Requestment>The count of "
                                           "state's qbits should be same with Chi's input dim.\n\t<Problem> Here, "
