@@ -46,3 +46,18 @@ print("Unitary of the Bell circuit (qubit 0 is the least significant bit):")
 print(quantum_info.Unitary(bell).ndarray().real)
 rho = quantum_info.DensityMatrix(2).evolve(bell)
 print(f"DensityMatrix(2) evolved through it, purity {rho.purity().real:.3f}:\n{rho}")
+
+# Channels in five forms: amplitude damping converted through every form and
+# applied to the state above.
+gamma = 0.3
+damping = quantum_info.Kraus([np.array([[1, 0], [0, np.sqrt(1 - gamma)]], dtype=complex),
+                              np.array([[0, np.sqrt(gamma)], [0, 0]], dtype=complex)])
+channel = damping
+for form in (quantum_info.Choi, quantum_info.SuperOp, quantum_info.Chi, quantum_info.PTM, quantum_info.Kraus):
+    channel = form(channel)
+print("Chi matrix of amplitude damping (gamma = 0.3):")
+print(quantum_info.Chi(channel).ndarray().real)
+plus = quantum_info.DensityMatrix(quantum_info.StateVector([1, 1]))
+print(f"|+><+| after damping, through Kraus -> Choi -> SuperOp -> Chi -> PTM -> Kraus:\n{channel.evolve(plus)}")
+print("Hellinger fidelity of the Bell outcomes with a fair coin:",
+      quantum_info.hellinger_fidelity({0: 0.5, 3: 0.5}, {0: 0.5, 1: 0.5}))

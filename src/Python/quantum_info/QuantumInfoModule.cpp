@@ -11,5 +11,6 @@
 PYBIND11_MODULE(quantum_info, module) {
     quantum_info_python::bind_functions(module);
     quantum_info_python::bind_matrix(module);
+    quantum_info_python::bind_channels(module);
     quantum_info_python::bind_states(module);
 }
