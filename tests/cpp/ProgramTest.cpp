@@ -328,14 +328,32 @@ TEST(Layers, DepthMatchesAsSoonAsPossibleCount) {
     for (int trial = 0; trial < 20; ++trial) {
         const QCircuit c = random_circuit(rng, 6, 2);
         const auto gates = c.gate_operations(false);
+        // Independent count: each gate lands one layer after the latest gate
+        // before it that shares a qubit.
+        std::vector<size_t> layer_of(gates.size(), 0);
+        size_t layers_needed = 0;
+        for (size_t i = 0; i < gates.size(); ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                const auto a = gates[i].qubits(), b = gates[j].qubits();
+                const bool shared = std::any_of(a.begin(), a.end(), [&](size_t q) {
+                    return std::find(b.begin(), b.end(), q) != b.end();
+                });
+                if (shared) layer_of[i] = std::max(layer_of[i], layer_of[j] + 1);
+            }
+            layers_needed = std::max(layers_needed, layer_of[i] + 1);
+        }
+        EXPECT_EQ(c.depth(false), layers_needed);
+
         std::vector<std::vector<size_t>> lists;
         for (const QGate& gate : gates) lists.push_back(gate.qubits());
         const Layers layers = layers_of_qubits(lists);
-        EXPECT_EQ(c.depth(false), layers.size());
-        for (const auto& layer : layers) {  // no two operations of a layer share a qubit
-            std::set<size_t> seen;
-            for (size_t position : layer)
+        EXPECT_EQ(layers.size(), layers_needed);
+        for (size_t k = 0; k < layers.size(); ++k) {
+            std::set<size_t> seen;  // no two operations of a layer share a qubit
+            for (size_t position : layers[k]) {
+                EXPECT_EQ(layer_of[position], k);
                 for (size_t q : lists[position]) EXPECT_TRUE(seen.insert(q).second);
+            }
         }
     }
 }
