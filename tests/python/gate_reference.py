@@ -133,8 +133,8 @@ def on_qubits(local, qubits, n):
     result = list(full_in)
     for axis, letter in zip(out_axes, local_out):
         result[axis] = letter
-    spec = "".join(local_out + local_in) + "," + "".join(full_in) + "->" + "".join(result)
-    return np.einsum(spec, tensor, full).reshape(2**n, 2**n)
+    subscripts = "".join(local_out + local_in) + "," + "".join(full_in) + "->" + "".join(result)
+    return np.einsum(subscripts, tensor, full).reshape(2**n, 2**n)
 
 
 def controlled_on(local, targets, controls, n):
