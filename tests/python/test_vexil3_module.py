@@ -108,5 +108,6 @@ def test_other_interpreter_refuses_quantum_info():
     )
     result = subprocess.run([interpreters[0], "-c", probe], capture_output=True, text=True, timeout=60)
     message, version = result.stdout.splitlines()[0], result.stdout.splitlines()[1]
-    assert message == ("Python version mismatch: module was compiled for Python 3.13, "
+    built_for = f"{sys.version_info.major}.{sys.version_info.minor}"
+    assert message == (f"Python version mismatch: module was compiled for Python {built_for}, "
                        f"but the interpreter version is incompatible: {version}.")

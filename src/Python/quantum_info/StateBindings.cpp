@@ -22,7 +22,6 @@ namespace {
 
 const std::string kNdarrayDoc = doc("Generate a numpy.ndarray object using data in self", {"", "@return  a numpy.ndarray object"});
 
-template <typename Class>
 std::string equality_doc(const char* name) {
     return doc(std::string("Equality check. Determine if the internal data of two ") + name + " objects are equal.",
                {std::string("@param ") + name + " another " + name + " object", "", "@return Bool if they are same, return true."});
@@ -54,7 +53,7 @@ void bind_unitary(py::module_& module) {
 
 // The members that DensityMatrix and StateVector share, in their registration order.
 template <typename StateClass>
-void bind_state_members(py::class_<StateClass>& cls, const char* name, const std::string& purity_doc,
+void bind_state_members(py::class_<StateClass>& cls, const std::string& purity_doc,
                         const std::string& evolve_doc, const std::string& update_doc, const std::string& valid_doc) {
     cls.def("ndarray", [](const StateClass& s) { return to_numpy(s); }, kNdarrayDoc.c_str())
         .def("purity", &StateClass::purity, purity_doc.c_str())
@@ -64,7 +63,6 @@ void bind_state_members(py::class_<StateClass>& cls, const char* name, const std
              [](StateClass& state, const QCircuit& circuit) { return StateClass(state.update_by_evolve(circuit)); },
              py::arg("circuit"), update_doc.c_str())
         .def("is_valid", &StateClass::is_valid, valid_doc.c_str());
-    (void)name;
 }
 
 void bind_density_matrix(py::module_& module) {
@@ -90,7 +88,7 @@ void bind_density_matrix(py::module_& module) {
              py::arg("other"),
              doc("Construct a new DensityMatrix object based on an existing StateVector object.",
                  {"@param other an existing StateVector object."}).c_str());
-    bind_state_members(cls, "DensityMatrix",
+    bind_state_members(cls,
                        doc("Retrieve the purity of the density matrix.", {"", "@return the purity of the density matrix"}),
                        doc("Evolve the density matrix using the quantum circuit QCircuit without updating the internal "
                            "data of the original DensityMatrix object; the evolution result is returned as a new "
@@ -108,7 +106,7 @@ void bind_density_matrix(py::module_& module) {
                  {"@param row_idx row indices", "@param col_idx col indices", "",
                   "@return a specific element of the internal data"}).c_str())
         .def("__eq__", &DensityMatrix::is_equal_with, py::is_operator(), py::arg("other"),
-             equality_doc<DensityMatrix>("DensityMatrix").c_str())
+             equality_doc("DensityMatrix").c_str())
         .def("__str__", [](const DensityMatrix& d) { return array_text(to_numpy(d)); })
         .def("dim", [](const DensityMatrix& d) { return d.dim(); },
              doc("Retrieve the number of ground states corresponding to the density matrix",
@@ -135,7 +133,7 @@ void bind_state_vector(py::module_& module) {
              doc("Specify the total number of qubits in the quantum system and generate a state vector where the state "
                  "of each qubit is currently 0",
                  {"@param qbit_total the total number of qubits in the quantum system"}).c_str());
-    bind_state_members(cls, "StateVector",
+    bind_state_members(cls,
                        doc("Retrieve the purity of the state vector.", {"", "@return the purity of the state vector"}),
                        doc("Evolve the quantum state using the quantum circuit QCircuit without updating the internal "
                            "data of the original StateVector object, and return the result as a new StateVector object",
@@ -150,7 +148,7 @@ void bind_state_vector(py::module_& module) {
         .def("at", [](const StateVector& s, size_t idx) { return s.at(idx); }, py::arg("idx"),
              doc("Retrieve the element with index", {"@param idx, the index of the element", "", "@return the element with index"}).c_str())
         .def("__eq__", &StateVector::is_equal_with, py::is_operator(), py::arg("other"),
-             equality_doc<StateVector>("StateVector").c_str())
+             equality_doc("StateVector").c_str())
         .def("__str__", [](const StateVector& s) { return array_text(to_numpy(s)); })
         .def("dim", [](const StateVector& s) { return s.dim(); },
              doc("Retrieve the number of ground states corresponding to the state vector",
