@@ -14,32 +14,42 @@
 
 namespace Vexil3::Kernels {
 
-// k known at compile time (1 to 5). The matrix is held as separate real and
-// imaginary parts, column by column, so that the products of one column with a
-// gathered amplitude are plain vector operations over the rows.
+// k known at compile time (1 to 5). The matrix is split into real and
+// imaginary parts once; each run of consecutive groups is then walked with
+// one pointer per local amplitude, so that the loop over the run is
+// straight-line code over contiguous memory that the compiler vectorises.
 template <std::size_t K, typename T>
 VEXIL3_KERNEL_CLONES void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
                  const std::vector<std::complex<T>>& m) {
     constexpr std::size_t D = std::size_t{1} << K;
     std::array<std::uint64_t, D> off{};
     std::copy_n(offsets.begin(), D, off.begin());
-    alignas(64) std::array<T, D * D> col_re{}, col_im{};  // [c * D + r] = m(r, c)
-    for (std::size_t r = 0; r < D; ++r) {
-        for (std::size_t c = 0; c < D; ++c) {
-            col_re[c * D + r] = m[r * D + c].real();
-            col_im[c * D + r] = m[r * D + c].imag();
-        }
+    alignas(64) std::array<T, D * D> m_re{}, m_im{};  // [r * D + c] = m(r, c)
+    for (std::size_t k = 0; k < D * D; ++k) {
+        m_re[k] = m[k].real();
+        m_im[k] = m[k].imag();
     }
-    g.for_each([&](std::uint64_t e) {
-        alignas(64) std::array<T, D> out_re{}, out_im{};
-        for (std::size_t c = 0; c < D; ++c) {
-            const T re = p[e + off[c]].real(), im = p[e + off[c]].imag();
+    g.for_each_run([&](std::uint64_t base, std::uint64_t length) {
+        std::array<T*, D> q{};
+        for (std::size_t c = 0; c < D; ++c) q[c] = reinterpret_cast<T*>(p + base + off[c]);
+        // The local amplitudes of different groups never overlap within a run.
+#pragma GCC ivdep
+        for (std::uint64_t j = 0; j < length; ++j) {
+            T re[D], im[D];
+            for (std::size_t c = 0; c < D; ++c) {
+                re[c] = q[c][2 * j];
+                im[c] = q[c][2 * j + 1];
+            }
             for (std::size_t r = 0; r < D; ++r) {
-                out_re[r] += col_re[c * D + r] * re - col_im[c * D + r] * im;
-                out_im[r] += col_re[c * D + r] * im + col_im[c * D + r] * re;
+                T sum_re = 0, sum_im = 0;
+                for (std::size_t c = 0; c < D; ++c) {
+                    sum_re += m_re[r * D + c] * re[c] - m_im[r * D + c] * im[c];
+                    sum_im += m_re[r * D + c] * im[c] + m_im[r * D + c] * re[c];
+                }
+                q[r][2 * j] = sum_re;
+                q[r][2 * j + 1] = sum_im;
             }
         }
-        for (std::size_t r = 0; r < D; ++r) p[e + off[r]] = {out_re[r], out_im[r]};
     });
 }
 
