@@ -145,15 +145,15 @@ TEST(NoiseQuantumError, TensorActsOnTwoQubits) {
     EXPECT_EQ(both.qubit_num(), 2u);
     EXPECT_EQ(both.noise_type(), NoiseOpType::KARUS_MATRICES);
     // On a product state the result is the product of the two channels, the
-    // first error on the high half of the index.
+    // first error on the first qubit: the low half of the index.
     const std::vector<Eigen::MatrixXcd> states = sample_states();
     const Eigen::MatrixXcd a = states[4], b = states[2];
     Eigen::MatrixXcd product(4, 4), expected(4, 4);
     const Eigen::MatrixXcd da = apply_karus(damping.karus_matrices(), a), db = apply_karus(flip.karus_matrices(), b);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
-            product(r, c) = a(r / 2, c / 2) * b(r % 2, c % 2);
-            expected(r, c) = da(r / 2, c / 2) * db(r % 2, c % 2);
+            product(r, c) = b(r / 2, c / 2) * a(r % 2, c % 2);
+            expected(r, c) = db(r / 2, c / 2) * da(r % 2, c % 2);
         }
     EXPECT_TRUE(apply_karus(both.karus_matrices(), product).isApprox(expected, 1e-12));
 

@@ -35,11 +35,12 @@ const std::string& draw_key(const QuantumError::PauliMap& ops) {
 }
 
 // The error of `first` on the first qubit and `second` on the second, in the
-// form of first's kind.
+// form of first's kind. A Kraus operation reads bit j of its matrices as its
+// j-th qubit, so `first` takes the low half of the index: second (x) first.
 QuantumError tensor_of(const QuantumError& first, const QuantumError& second, const char* function) {
     switch (first.m_noise_type) {
         case NoiseOpType::KARUS_MATRICES:
-            return QuantumError(get_tensor_matrices(first.m_karus_matrices, second.m_karus_matrices));
+            return QuantumError(get_tensor_matrices(second.m_karus_matrices, first.m_karus_matrices));
         case NoiseOpType::PAULI_STRINGS:
             return QuantumError(tensor_map(first.m_error_ops, second.m_error_ops));
     }
