@@ -33,8 +33,13 @@ void for_each_column(size_t count, Column column) {
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> errors(workers);
     std::vector<size_t> error_column(workers, count);
+    // Columns are claimed in increasing order and a claimed column always
+    // runs, so every column below a failing one is evaluated; after a failure
+    // nothing new is claimed.
     auto work = [&](size_t worker) {
-        for (size_t j = next++; j < count && !failed; j = next++) {
+        while (!failed) {
+            const size_t j = next++;
+            if (j >= count) return;
             try {
                 column(j);
             } catch (...) {
