@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -354,4 +355,29 @@ TEST(QCircuit, RemappedUnitaryIsPermuted) {
         }
         EXPECT_TRUE(unitary_of(c.gate_operations(false), n).isApprox(p * u * p.adjoint(), 1e-10)) << trial;
     }
+}
+
+TEST(QCircuit, SetDaggerFalseCannotUndoAfterAnAppend) {
+    QCircuit c;
+    c.append_gate(G(0, 1.0));
+    c.append_gate(G(0, 2.0));
+    c.dagger_in_place();
+    c.append_gate(QGate(H, {1}, {}));
+    c.set_dagger(false);  // the H appended after the dagger must stay as it is
+    const std::vector<QGate> gates = c.gate_operations(false);
+    ASSERT_EQ(gates.size(), 3u);
+    EXPECT_EQ(gates.back().gate_type(), H);
+    EXPECT_FALSE(gates.back().is_dagger());
+    EXPECT_DOUBLE_EQ(gates[0].parameters()[0], 2.0);  // still the daggered pair, in reverse
+    EXPECT_TRUE(gates[0].is_dagger());
+}
+
+TEST(Layers, LargeQubitIndicesNeedNoLargeTables) {
+    QCircuit c;
+    const size_t top = std::numeric_limits<size_t>::max();
+    c.append_gate(QGate(H, {top}, {}));
+    c.append_gate(QGate(CNOT, {top, 7}, {}));
+    c.append_gate(QGate(X, {5}, {}));
+    EXPECT_EQ(c.depth(false), 2u);
+    EXPECT_EQ(c.layers_of_gate(), (Layers{{0, 2}, {1}}));
 }

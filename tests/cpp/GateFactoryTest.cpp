@@ -111,6 +111,15 @@ TEST(GatePower, OtherGatesAndControls) {
     EXPECT_FALSE(controlled.is_dagger());
 }
 
+TEST(GatePower, GatesWithoutATwoByTwoMatrixAreRefused) {
+    expect_throw_with<std::runtime_error>([] { QGate(ORACLE, {0}, {}).power(0.5); },
+                                          "gate ORACLE on one target has a 0 x 0 matrix; only a 2 x 2 matrix can be "
+                                          "raised to a power.");
+    expect_throw_with<std::runtime_error>([] { QGate(CNOT, {0}, {}).power(0.5); },
+                                          "gate CNOT on one target has a 4 x 4 matrix; only a 2 x 2 matrix can be "
+                                          "raised to a power.");
+}
+
 TEST(GateText, IrLines) {
     size_t max_qubit = 0;
     EXPECT_EQ(QGate(H, {0}, {}).ir_str(max_qubit, 8), "H q[0]\n");

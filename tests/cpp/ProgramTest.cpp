@@ -126,6 +126,17 @@ TEST(QProg, QubitAndBitCaches) {
     EXPECT_EQ(copy.name, bits.name);
 }
 
+TEST(QProg, NodesAppendedAfterAQueryReachTheCaches) {
+    QProg p;
+    EXPECT_TRUE(p.qubits().empty());
+    EXPECT_TRUE(p.cbits().empty());
+    std::vector<QProgNode> nodes{QGate(H, {3}, {}), measure(3, 2)};
+    p.from_qprog_nodes(nodes);
+    EXPECT_EQ(p.qubits(), Qubits{3});
+    EXPECT_EQ(p.qubits_num(), 4u);
+    EXPECT_EQ(p.cbits(), Qubits{2});
+}
+
 TEST(QProg, OperationsOpenCircuitsAndPrograms) {
     QCircuit c;
     c.append_gate(QGate(RX, {0}, {1.0}));

@@ -93,3 +93,11 @@ def test_programs_with_measurements():
     nested = vexil3.QProg(3).append(prog)
     assert nested.qubits() == [0, 1, 2]
     assert nested.flatten().name != nested.name
+
+
+def test_refusals_instead_of_crashes():
+    with pytest.raises(RuntimeError, match="only a 2 x 2 matrix can be raised to a power"):
+        vexil3.QGate(GT.ORACLE, [0]).power(0.5)
+    with pytest.raises(RuntimeError, match="4 x 4 matrix"):
+        vexil3.QGate(GT.CNOT, [0]).power(0.5)
+    assert vexil3.QCircuit().append(vexil3.create_gate("H", [2**64 - 1])).depth() == 1

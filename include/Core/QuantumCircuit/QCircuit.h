@@ -42,8 +42,9 @@ public:
     // Daggering reverses the stored operations and records the flag per segment.
     QCircuit dagger() const;
     QCircuit& dagger_in_place();
-    // true daggers the circuit; false undoes a dagger that left the leading
-    // operation daggered and otherwise changes nothing.
+    // true daggers the circuit; false undoes the last dagger when it left the
+    // leading operation daggered and nothing was appended since, and
+    // otherwise changes nothing.
     QCircuit& set_dagger(bool dagger);
     bool is_dagger(const size_t& index) const;
 

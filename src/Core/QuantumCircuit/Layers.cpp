@@ -9,22 +9,38 @@
 
 namespace Vexil3 {
 
-Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists) {
-    size_t max_qubit = 0;
-    for (const auto& list : qubit_lists)
-        for (size_t q : list) max_qubit = std::max(max_qubit, q);
+namespace {
 
-    std::vector<bool> placed(qubit_lists.size(), false);
-    for (size_t i = 0; i < qubit_lists.size(); ++i) placed[i] = qubit_lists[i].empty();
-    std::vector<size_t> busy(max_qubit + 1, 0);
+// The lists with every qubit replaced by its rank among the qubits in use,
+// so that tables indexed by qubit are as small as the set of qubits touched,
+// whatever the indices are.
+std::vector<std::vector<size_t>> by_rank(std::vector<std::vector<size_t>> lists, size_t& distinct) {
+    std::vector<size_t> in_use;
+    for (const auto& list : lists) in_use.insert(in_use.end(), list.begin(), list.end());
+    std::sort(in_use.begin(), in_use.end());
+    in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
+    for (auto& list : lists)
+        for (size_t& q : list) q = size_t(std::lower_bound(in_use.begin(), in_use.end(), q) - in_use.begin());
+    distinct = in_use.size();
+    return lists;
+}
+
+}  // namespace
+
+Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists) {
+    size_t distinct = 0;
+    const std::vector<std::vector<size_t>> lists = by_rank(qubit_lists, distinct);
+    std::vector<bool> placed(lists.size(), false);
+    for (size_t i = 0; i < lists.size(); ++i) placed[i] = lists[i].empty();
+    std::vector<size_t> busy(distinct, 0);
     Layers layers;
     while (true) {
         // A waiting list is ready when no earlier waiting list shares a qubit with it.
         std::fill(busy.begin(), busy.end(), 0);
         std::vector<size_t> ready;
-        for (size_t i = 0; i < qubit_lists.size(); ++i) {
+        for (size_t i = 0; i < lists.size(); ++i) {
             if (placed[i]) continue;
-            const auto& list = qubit_lists[i];
+            const auto& list = lists[i];
             if (std::all_of(list.begin(), list.end(), [&](size_t q) { return busy[q] == 0; })) ready.push_back(i);
             for (size_t q : list) ++busy[q];
         }
@@ -37,13 +53,14 @@ Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists) {
 namespace {
 
 std::uint64_t depth_of(const std::vector<QGate>& gates) {
-    size_t max_qubit = 0;
-    for (const QGate& gate : gates)
-        for (size_t q : gate.qubits()) max_qubit = std::max(max_qubit, q);
-    std::vector<std::uint64_t> depth(max_qubit + 1, 0);
+    std::vector<std::vector<size_t>> lists;
+    lists.reserve(gates.size());
+    for (const QGate& gate : gates) lists.push_back(gate.qubits());
+    size_t distinct = 0;
+    lists = by_rank(std::move(lists), distinct);
+    std::vector<std::uint64_t> depth(distinct, 0);
     std::uint64_t deepest = 0;
-    for (const QGate& gate : gates) {
-        const std::vector<size_t> qubits = gate.qubits();
+    for (const auto& qubits : lists) {
         std::uint64_t level = 0;
         for (size_t q : qubits) level = std::max(level, depth[q]);
         for (size_t q : qubits) depth[q] = level + 1;
@@ -97,14 +114,12 @@ std::vector<std::vector<size_t>> QCircuit::get_qubits_of_gates() const {
     for (const QGate& gate : gate_operations(false)) {
         const auto targets = gate.target_qubits();
         const auto controls = gate.control_qubits();
-        switch (gate.qubits_num()) {
-            case 1: lists.push_back({targets[0]}); break;
-            case 2: lists.push_back(controls.empty() ? std::vector{targets[0], targets[1]}
-                                                     : std::vector{targets[0], controls[0]});
-                    break;
-            default:
-                throw std::runtime_error("QCircuit::get_qubits_of_gates not support circuits with more than two qubits");
-        }
+        if (gate.qubits_num() > 2)
+            throw std::runtime_error("QCircuit::get_qubits_of_gates not support circuits with more than two qubits");
+        if (targets.empty())
+            throw std::runtime_error("QCircuit::get_qubits_of_gates needs every gate to have a target qubit");
+        if (gate.qubits_num() == 1) lists.push_back({targets[0]});
+        else lists.push_back(controls.empty() ? std::vector{targets[0], targets[1]} : std::vector{targets[0], controls[0]});
     }
     return lists;
 }

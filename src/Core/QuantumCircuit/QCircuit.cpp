@@ -87,7 +87,9 @@ void QCircuit::bake_partial_controls() {
 }
 
 QCircuit& QCircuit::set_dagger(bool dagger) {
-    if (dagger || is_dagger(0)) dagger_in_place();
+    // Undoing is only possible while nothing was appended since the last dagger.
+    const bool undo = !dagger && dagger_op_count == operations.size() && is_dagger(0);
+    if (dagger || undo) dagger_in_place();
     return *this;
 }
 

@@ -165,6 +165,7 @@ QCircuit QProg::to_circuit() const {
 void QProg::from_qprog_nodes(std::vector<QProgNode>& nodes) {
     for (const QProgNode& node : nodes)
         std::visit([&](const auto& op) { operation_list.emplace_back(op); }, node);
+    invalidate_caches();
 }
 
 QProg& QProg::remap(const std::vector<int>& new_qubits, const std::vector<int>& new_cbits) {
