@@ -29,6 +29,8 @@ public:
     virtual int get_state_kind() const = 0;
 
     const std::vector<size_t>& qubits() const { return m_qubits; }
+    // Whether the two states describe a common qubit.
+    bool shares_qubits_with(const State& other) const;
     SystemType system_type() const { return m_system_type; }
 
 protected:

@@ -132,10 +132,8 @@ DensityMatrix& DensityMatrix::update_by_evolve(const QCircuit& circuit) {
                                  "\t<Requstment> circuit's qbits must be in systems's qbits. \n"
                                  "\t<Problem> Here, some qbits of circuit are in system..\n");
     const Eigen::MatrixXcd U = Unitary(circuit, Q2Q1Q0).to_eigen();
-    const Eigen::MatrixXcd evolved = U * dense_copy() * U.adjoint();
-    const MatrixShape kept = MatrixShape::SQUARE;
-    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(evolved);
-    set_status(kept);
+    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(Eigen::MatrixXcd(U * dense_copy() * U.adjoint()));
+    set_status(MatrixShape::SQUARE);
     return *this;
 }
 
@@ -165,11 +163,10 @@ std::vector<Element> DensityMatrix::to_statevector() const {
 }
 
 DensityMatrix DensityMatrix::tensor_product_on_left(const DensityMatrix& other) const {
-    for (size_t q : other.m_qubits)
-        if (std::find(m_qubits.begin(), m_qubits.end(), q) != m_qubits.end())
-            throw std::runtime_error("\nError.\n\t<Code Pos>DensityMatrix DensityMatrix::tensor_product_on_left\n"
-                                     "\t<Request>Self and other should be different system,which don't have same "
-                                     "qubits.\n\t<Problem>Here,they have some same qubits.\n");
+    if (shares_qubits_with(other))
+        throw std::runtime_error("\nError.\n\t<Code Pos>DensityMatrix DensityMatrix::tensor_product_on_left\n"
+                                 "\t<Request>Self and other should be different system,which don't have same "
+                                 "qubits.\n\t<Problem>Here,they have some same qubits.\n");
     DensityMatrix result = *this;
     static_cast<ComplexMatrix&>(result) = tensor_product(other);
     result.set_status(MatrixShape::SQUARE);
@@ -177,14 +174,9 @@ DensityMatrix DensityMatrix::tensor_product_on_left(const DensityMatrix& other) 
     return result;
 }
 
+// Matrix equality compares status, totals and every element within 1e-4.
 bool DensityMatrix::is_equal_with(const DensityMatrix& other) const {
-    if (m_qubits != other.m_qubits || status() != other.status() || row_total() != other.row_total() ||
-        col_total() != other.col_total())
-        return false;
-    for (size_t i = 0; i < row_total(); ++i)
-        for (size_t j = 0; j < col_total(); ++j)
-            if (!close(at(i, j), other.at(i, j))) return false;
-    return true;
+    return m_qubits == other.m_qubits && ComplexMatrix::operator==(other);
 }
 
 }  // namespace Vexil3::QuantumInformation

@@ -27,10 +27,6 @@ const Amplitudes& nonempty(const Amplitudes& amps) {
     return amps;
 }
 
-bool close(std::complex<double> a, std::complex<double> b) {
-    return std::abs(a.real() - b.real()) < kTolerance && std::abs(a.imag() - b.imag()) < kTolerance;
-}
-
 }  // namespace
 
 // The matrix base is built first, so it reads the qubit count before the list moves.
@@ -132,11 +128,10 @@ StateVector StateVector::evolve(const QCircuit& circuit) const {
 }
 
 StateVector StateVector::tensor_on_left(const StateVector& other) const {
-    for (size_t q : other.m_qubits)
-        if (std::find(m_qubits.begin(), m_qubits.end(), q) != m_qubits.end())
-            throw std::runtime_error("\nError.\n\t<Code Pos>StateVector StateVector::tensor_on_left\n"
-                                     "\t<Request>Self and other should be different system,which don't have same "
-                                     "qubits.\n\t<Problem>Here,they have some same qubits.\n");
+    if (shares_qubits_with(other))
+        throw std::runtime_error("\nError.\n\t<Code Pos>StateVector StateVector::tensor_on_left\n"
+                                 "\t<Request>Self and other should be different system,which don't have same "
+                                 "qubits.\n\t<Problem>Here,they have some same qubits.\n");
     StateVector result = *this;
     static_cast<ComplexMatrix&>(result) = tensor_product(other);
     result.set_status(MatrixShape::COLUMN_VECTOR);
@@ -144,14 +139,9 @@ StateVector StateVector::tensor_on_left(const StateVector& other) const {
     return result;
 }
 
+// Matrix equality compares status, totals and every element within 1e-4.
 bool StateVector::is_equal_with(const StateVector& other) const {
-    if (m_qubits != other.m_qubits || status() != other.status() || row_total() != other.row_total() ||
-        col_total() != other.col_total())
-        return false;
-    for (size_t i = 0; i < row_total(); ++i)
-        for (size_t j = 0; j < col_total(); ++j)
-            if (!close(ComplexMatrix::at(i, j), other.ComplexMatrix::at(i, j))) return false;
-    return true;
+    return m_qubits == other.m_qubits && ComplexMatrix::operator==(other);
 }
 
 }  // namespace Vexil3::QuantumInformation

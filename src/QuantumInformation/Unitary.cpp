@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
 
 namespace Vexil3::QuantumInformation {
@@ -135,8 +136,8 @@ Unitary::Unitary(std::vector<size_t> order, const QCircuit& circuit, SystemType 
 
 ComplexMatrix Unitary::from_gate(std::vector<size_t>& order, const QGate& gate, SystemType) {
     const std::unordered_set<size_t> listed(order.begin(), order.end());
-    std::vector<size_t> qubits = gate.qubits();
-    for (size_t q : qubits)
+    const std::vector<size_t> gate_qubits = gate.qubits();
+    for (size_t q : gate_qubits)
         if (!listed.count(q))
             throw std::runtime_error("\nError:\n\t<Code Pos>Unitary Unitary::from_gate\n"
                                      "\t<Requstment>qgate's qbits must be in all_qbits_with_order.\n"
@@ -147,8 +148,7 @@ ComplexMatrix Unitary::from_gate(std::vector<size_t>& order, const QGate& gate, 
                                              static_cast<int>(gate.gate_type())));
     // The gate's whole unitary, controls and dagger applied, with its highest
     // qubit as the most significant bit.
-    std::sort(qubits.begin(), qubits.end());
-    qubits.erase(std::unique(qubits.begin(), qubits.end()), qubits.end());
+    std::vector<size_t> qubits = sorted_distinct(gate_qubits);
     const Eigen::Index side = Eigen::Index{1} << qubits.size();
     const Eigen::MatrixXcd full =
         gate.gate_type() == BARRIER ? Eigen::MatrixXcd::Identity(side, side) : gate.matrix(true);

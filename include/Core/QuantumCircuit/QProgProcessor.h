@@ -37,6 +37,9 @@ public:
     void pre_process_circuit(const QCircuit& circuit);
     void pre_process_measure(const QMeasure& measure);
 
+    // The gate's controls and the enclosing controls, ascending and distinct.
+    std::vector<size_t> merged_controls(const QGate& gate) const;
+
     template <typename Operation>
     void process_operations(const std::vector<Operation>& operations, bool reverse);
     template <typename Operation>

@@ -17,6 +17,9 @@ public:
 
     // Appends the qubits not yet listed, raising `size` to cover them.
     void add_qubits(const std::vector<size_t>& new_qubits);
+    // Renames every listed qubit q to map[q], keeping their order; the size
+    // becomes the highest renamed qubit plus one.
+    void rename(const std::vector<size_t>& map);
 
     // The next number for an unnamed register (thread-safe).
     static std::uint64_t next_instances_counter();

@@ -21,13 +21,9 @@ QProg& NoiseCircuit::rewrite(const QProg& prog, const NoiseModel& model) {
 
 void NoiseCircuit::process_gate(const QGate& gate) {
     if (gate.gate_type() >= BARRIER) return;  // barrier, measure, echo, idle: not copied
-    std::vector<size_t> controls = gate.control_qubits();
-    controls.insert(controls.end(), m_control_qubits.begin(), m_control_qubits.end());
-    NoiseUtils::unique_vector(controls);
-
     QGate copy = gate;
     copy.set_dagger(m_is_dagger != gate.is_dagger());
-    copy.add_control_in_place(controls);
+    copy.add_control_in_place(merged_controls(gate));
     m_prog.append(copy);
     append_errors(gate);
 }

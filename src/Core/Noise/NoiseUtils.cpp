@@ -1,4 +1,5 @@
 #include "Core/Noise/NoiseUtils.h"
+#include "Core/QuantumCircuit/IndexRemap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,10 +58,7 @@ bool matrix_equal(const FlatMatrix& a, const FlatMatrix& b) {
            std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) { return near(x, y); });
 }
 
-void unique_vector(std::vector<size_t>& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-}
+void unique_vector(std::vector<size_t>& v) { v = sorted_distinct(std::move(v)); }
 
 bool optimize_karus_matrices(KarusList& list) {
     std::erase_if(list, is_zero);

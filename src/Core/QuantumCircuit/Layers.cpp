@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumCircuit/OperationHandler.h"
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QProg.h"
@@ -17,8 +18,7 @@ namespace {
 std::vector<std::vector<size_t>> by_rank(std::vector<std::vector<size_t>> lists, size_t& distinct) {
     std::vector<size_t> in_use;
     for (const auto& list : lists) in_use.insert(in_use.end(), list.begin(), list.end());
-    std::sort(in_use.begin(), in_use.end());
-    in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
+    in_use = sorted_distinct(std::move(in_use));
     for (auto& list : lists)
         for (size_t& q : list) q = size_t(std::lower_bound(in_use.begin(), in_use.end(), q) - in_use.begin());
     distinct = in_use.size();

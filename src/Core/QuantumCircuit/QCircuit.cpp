@@ -152,14 +152,9 @@ std::vector<size_t> QCircuit::control_qubits() const {
 
 void QCircuit::update_qubits_cache() const {
     if (quantum_register.cache_valid) return;
-    for (const QCircuitOp& operation : operations) {
-        std::visit(
-            [&](const auto& op) {
-                quantum_register.add_qubits(op.qubits());
-                quantum_register.add_qubits(op.control_qubits());
-            },
-            operation);
-    }
+    // A gate's and a nested circuit's qubits() both begin with their controls.
+    for (const QCircuitOp& operation : operations)
+        std::visit([&](const auto& op) { quantum_register.add_qubits(op.qubits()); }, operation);
     quantum_register.cache_valid = true;
 }
 
@@ -208,14 +203,7 @@ void QCircuit::apply_qubit_map(const std::vector<size_t>& map) {
     OperationHandler::remap(operations, map, {});
     for (ControlSegment& segment : control_segments)
         for (size_t& c : segment.second) c = map.at(c);
-    // The cache is rebuilt from the renamed qubits, in the same order.
-    QuantumRegister renamed = quantum_register;
-    renamed.qubits.clear();
-    renamed.size = 0;
-    for (size_t q : quantum_register.qubits) renamed.add_qubits({map.at(q)});
-    renamed.cache_valid = true;
-    renamed.cached_op_count = 0;
-    quantum_register = std::move(renamed);
+    quantum_register.rename(map);  // the cache, valid above, stays valid under the renaming
 }
 
 }  // namespace Vexil3

@@ -188,12 +188,8 @@ void QProg::apply_index_maps(const std::vector<size_t>& qubit_map, const std::ve
     update_qubits_cache();
     update_cbits_cache();
     OperationHandler::remap(operation_list, qubit_map, cbit_map);
-    // Both caches are rebuilt from the renamed indices, in the same order.
-    QuantumRegister renamed = quantum_register;
-    renamed.qubits.clear();
-    renamed.size = 0;
-    for (size_t q : quantum_register.qubits) renamed.add_qubits({qubit_map.at(q)});
-    quantum_register = std::move(renamed);
+    // Both caches, valid above, stay valid under the renaming.
+    quantum_register.rename(qubit_map);
     for (size_t& bit : classical_register.cbits) bit = cbit_map.at(bit);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/QuantumCircuit/IndexRemap.h"
 #include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
@@ -26,6 +27,12 @@ void QProgProcessor::process_circuit(const QCircuit& circuit) {
     } else {
         for (const QGate& gate : gates) process_gate(gate);
     }
+}
+
+std::vector<size_t> QProgProcessor::merged_controls(const QGate& gate) const {
+    std::vector<size_t> controls = gate.control_qubits();
+    controls.insert(controls.end(), m_control_qubits.begin(), m_control_qubits.end());
+    return sorted_distinct(std::move(controls));
 }
 
 void QProgProcessor::reset_walk_state() {

@@ -30,6 +30,13 @@ void QuantumRegister::add_qubits(const std::vector<size_t>& new_qubits) {
     }
 }
 
+void QuantumRegister::rename(const std::vector<size_t>& map) {
+    const std::vector<size_t> old = std::move(qubits);
+    qubits.clear();
+    size = 0;
+    for (size_t q : old) add_qubits({map.at(q)});
+}
+
 std::uint64_t QuantumRegister::next_instances_counter() {
     static std::atomic<std::uint64_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed);

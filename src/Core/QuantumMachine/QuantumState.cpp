@@ -24,15 +24,6 @@ FlatMatrix flatten_row_major(const Eigen::MatrixXcd& m) {
     return flat;
 }
 
-// The gate's controls and the enclosing controls, ascending and distinct.
-std::vector<size_t> merged_controls(const QGate& gate, const std::vector<size_t>& stack) {
-    std::vector<size_t> controls = gate.control_qubits();
-    controls.insert(controls.end(), stack.begin(), stack.end());
-    std::sort(controls.begin(), controls.end());
-    controls.erase(std::unique(controls.begin(), controls.end()), controls.end());
-    return controls;
-}
-
 std::mt19937_64& read_out_engine() {
     static std::mt19937_64 random_engine = [] {
         std::mt19937_64 e;
@@ -55,7 +46,7 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
     if (type > CONTROLLED_U3) return;  // barriers, measure markers, echo and idle change nothing
     const bool dagger = m_is_dagger != gate.is_dagger();
     std::vector<size_t> targets = gate.target_qubits();
-    const std::vector<size_t> controls = merged_controls(gate, m_control_qubits);
+    const std::vector<size_t> controls = merged_controls(gate);
     for (size_t t : targets)
         if (std::binary_search(controls.begin(), controls.end(), t))
             VEXIL3_REPORT_ERROR("process_gate", "Repeated qubit positions found.");

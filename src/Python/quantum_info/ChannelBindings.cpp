@@ -107,20 +107,13 @@ void bind_choi(py::module_& module) {
     def_text(cls);
 }
 
-void bind_superop(py::module_& module) {
-    py::class_<SuperOp> cls(module, "SuperOp");
-    def_constructors<SuperOp, Choi, SuperOp, Chi, PTM, Kraus>(cls);
+// SuperOp and PTM: constructors, evolve, __eq__, dimensions and text, in that order.
+template <typename X, typename... From>
+void bind_converted_channel(py::module_& module, const char* equality_parameter) {
+    py::class_<X> cls(module, name_of<X>());
+    def_constructors<X, From...>(cls);
     def_evolve(cls);
-    def_equality(cls, "other", "other");
-    def_dims(cls);
-    def_text(cls);
-}
-
-void bind_ptm(py::module_& module) {
-    py::class_<PTM> cls(module, "PTM");
-    def_constructors<PTM, Choi, PTM, Chi, SuperOp, Kraus>(cls);
-    def_evolve(cls);
-    def_equality(cls, "state", "other");
+    def_equality(cls, equality_parameter, "other");
     def_dims(cls);
     def_text(cls);
 }
@@ -182,8 +175,8 @@ void bind_channels(py::module_& module) {
     py::class_<QuantumChannel>(module, "QuantumChannel");
     bind_chi(module);
     bind_choi(module);
-    bind_superop(module);
-    bind_ptm(module);
+    bind_converted_channel<SuperOp, Choi, SuperOp, Chi, PTM, Kraus>(module, "other");
+    bind_converted_channel<PTM, Choi, PTM, Chi, SuperOp, Kraus>(module, "state");
     bind_kraus(module);
 }
 
