@@ -142,3 +142,29 @@ TEST(GateText, IrLines) {
     EXPECT_EQ(QGate(IDLE, {}, {3}).ir_str(max_qubit, 1), "IDLE ,(3.0)\n");
     EXPECT_EQ(max_qubit, 100u);
 }
+
+TEST(MakeU4Gate, ReproducesItsMatrix) {
+    const Eigen::Matrix2cd identity = Eigen::Matrix2cd::Identity();
+    EXPECT_EQ(make_u4_gate(3, identity).parameters(), (Params{0, 0, 0, 0}));
+    EXPECT_EQ(make_u4_gate(3, identity).target_qubits(), Qubits{3});
+
+    Eigen::Matrix2cd x;
+    x << 0, 1, 1, 0;
+    const Params xs = make_u4_gate(0, x).parameters();
+    const Params expected{M_PI / 2, -M_PI, M_PI, 0};
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(xs[k], expected[k], 1e-15) << k;
+
+    const std::complex<double> i(0, 1);
+    Eigen::Matrix2cd diagonal, anti, generic;
+    diagonal << std::exp(0.3 * i), 0, 0, std::exp(-1.1 * i);
+    anti << 0, std::exp(0.7 * i), std::exp(0.2 * i), 0;
+    generic = QGate(U3, {0}, {0.4, -1.2, 2.5}).matrix(true);
+    for (const Eigen::Matrix2cd& u : {x, diagonal, anti, generic})
+        EXPECT_TRUE(make_u4_gate(0, u).matrix(true).isApprox(u, 1e-14)) << u;
+}
+
+TEST(MakeU4Gate, IdentityUpToPhase) {
+    const std::complex<double> phase = std::exp(std::complex<double>(0, 0.8));
+    EXPECT_TRUE(is_identity_up_to_phase(phase * Eigen::Matrix2cd::Identity()));
+    EXPECT_FALSE(is_identity_up_to_phase(QGate(RZ, {0}, {1e-3}).matrix(true)));
+}

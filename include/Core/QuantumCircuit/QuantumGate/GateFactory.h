@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/Core>
+
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 
 namespace Vexil3 {
@@ -19,5 +21,14 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
 
 // Whether `create_gate` knows the name.
 bool is_known_gate_name(const std::string& name);
+
+// One U4 gate on `qubit` whose matrix is `u`: parameters (alpha, beta, gamma, delta)
+// with alpha = arg(det)/2, beta = arg(u11) + arg(u10) - arg(det),
+// gamma = 2 atan2(|u10|, |u00|), delta = arg(u11) - arg(u10). Every conversion of a
+// 2x2 unitary into a gate goes through here.
+QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u);
+
+// Whether a 2x2 unitary is the identity up to a global phase: |1 - |tr M| / 2| < 1e-12.
+bool is_identity_up_to_phase(const Eigen::Matrix2cd& m);
 
 }  // namespace Vexil3

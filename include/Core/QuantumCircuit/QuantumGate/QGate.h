@@ -35,7 +35,10 @@ public:
 
     QGate dagger() const;
     void dagger_in_place() { m_is_dagger = !m_is_dagger; }
-    void set_dagger(bool is_dagger) { m_is_dagger = is_dagger; }
+    QGate& set_dagger(bool is_dagger) {
+        m_is_dagger = is_dagger;
+        return *this;
+    }
 
     // Control operations. The checked forms refuse BARRIER and later kinds.
     QGate control(const std::vector<size_t>& controls) const;  // replaces the controls

@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -104,6 +105,26 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
                                                        name, recipe.qubits, recipe.parameters, qubits.size(),
                                                        parameters.size()));
     return build(recipe, qubits, parameters);
+}
+
+namespace {
+
+double arg(std::complex<double> z) { return std::atan2(z.imag(), z.real()); }
+double magnitude(std::complex<double> z) { return std::hypot(z.real(), z.imag()); }
+
+}  // namespace
+
+QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u) {
+    const std::complex<double> det = u(0, 0) * u(1, 1) - u(0, 1) * u(1, 0);
+    const double alpha = arg(det) / 2;
+    const double beta = arg(u(1, 1)) + arg(u(1, 0)) - arg(det);
+    const double gamma = 2 * std::atan2(magnitude(u(1, 0)), magnitude(u(0, 0)));
+    const double delta = arg(u(1, 1)) - arg(u(1, 0));
+    return implement(U4, {qubit}, {}, {alpha, beta, gamma, delta});
+}
+
+bool is_identity_up_to_phase(const Eigen::Matrix2cd& m) {
+    return std::abs(1.0 - std::abs(m(0, 0) + m(1, 1)) / 2.0) < 1e-12;
 }
 
 }  // namespace Vexil3
