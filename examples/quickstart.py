@@ -32,6 +32,7 @@ show(f"X ** 0.5 = {sqrt_x!r}; squared", sqrt_x.matrix(True) @ sqrt_x.matrix(True
 # circuit is flattened into gates.
 bell = vexil3.QCircuit().append(vexil3.create_gate("H", [0])).append(vexil3.create_gate("CNOT", [0, 1]))
 print(f"{bell!r}: depth {bell.depth()}, ops {bell.count_ops()}")
+print(bell)  # the text drawing
 for gate in bell.control([2]).dagger().gate_operations():
     print("  controlled and daggered:", gate)
 

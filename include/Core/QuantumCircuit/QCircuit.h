@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -101,5 +102,9 @@ private:
 // The layering rule over per-operation qubit lists: each list lands in the
 // first layer after every earlier list that shares a qubit with it.
 Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists);
+
+// Writes the text drawing of the circuit, with the print options
+// "param_show" and "linewidth".
+std::ostream& operator<<(std::ostream& out, const QCircuit& circuit);
 
 }  // namespace Vexil3

@@ -3,6 +3,7 @@
 // programs in order, with cached qubit and classical-bit lists.
 
 #include <complex>
+#include <iosfwd>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -86,5 +87,9 @@ private:
     void invalidate_caches();
     void check_not_dynamic(const char* member) const;
 };
+
+// Writes the text drawing of the program, with the print options
+// "param_show" and "linewidth".
+std::ostream& operator<<(std::ostream& out, const QProg& prog);
 
 }  // namespace Vexil3
