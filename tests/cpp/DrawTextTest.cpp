@@ -421,3 +421,36 @@ TEST(DrawTextFile, UnopenablePathReportsAndKeepsTheCount) {
         },
         testing::ExitedWithCode(0), "DrawText.cpp [0-9]+ write Can NOT open the output file: /nonexistent-dir/drawing.txt");
 }
+
+TEST(DrawTextFile, FailedWritesReportAndKeepTheCount) {
+    EXPECT_EXIT(
+        {
+            auto& writer = WriteQCircuitTextFile::get_instance("/dev/full");
+            writer.write(std::string(1 << 16, 'x'));
+            std::exit(writer.count() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "DrawText.cpp [0-9]+ write Can NOT write the output file: /dev/full");
+}
+
+TEST(DrawPicture, LargeIndicesKeepTheirOwnWires) {
+    const size_t far = (size_t{1} << 32) + 1;
+    const std::string text = drawing(circuit_of({QGate(H, {far}, {}), QGate(X, {1}, {})}), {far, 1, (size_t{1} << 31)});
+    const size_t one = text.find("q_1:  |0>─");
+    const size_t high = text.find("q_2147483648:|0>─");
+    const size_t farthest = text.find("q_4294967297:|0>─");
+    ASSERT_NE(one, std::string::npos);
+    EXPECT_LT(one, high);
+    EXPECT_LT(high, farthest);
+}
+
+TEST(DrawVisitors, UsedQubitsKeepRepeats) {
+    Qubits used;
+    GetUsedQubits visitor(used);
+    QProgOperation gate(QGate(X, {1}, {0}, {}));
+    QProgOperation measure(QMeasure(Qubit{3}, CBit{0, 0}));
+    QProgOperation kraus(Karus({2}, {}));
+    visitor.handle_node(0, gate);
+    visitor.handle_node(3, measure);
+    visitor.handle_node(2, kraus);
+    EXPECT_EQ(used, (Qubits{0, 1, 0, 3}));
+}
