@@ -42,7 +42,10 @@ void def_common(py::class_<Owner>& cls) {
              "The gates in execution order, nested circuits flattened with their daggers and controls applied.")
         .def("depth", &Owner::depth, py::arg(kOnlyTwoQubit) = false, "Number of as-soon-as-possible gate layers.")
         .def("count_ops", &Owner::count_ops, py::arg(kOnlyTwoQubit) = false,
-             "Gate counts by name, one 'C' in front per control qubit.");
+             "Gate counts by name, one 'C' in front per control qubit.")
+        .def("tessarir", &Owner::tessarir, py::arg("precision") = 8,
+             "The TessarIR text: QINIT and CREG header lines, then the operations; "
+             "parameters with `precision` digits after the point.");
 }
 
 }  // namespace
