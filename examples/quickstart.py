@@ -39,6 +39,16 @@ for gate in bell.control([2]).dagger().gate_operations():
 program = vexil3.QProg(bell).measure(0, 0).measure(1, 1)
 print(f"{program!r}: measures qubits {program.measure_qubits()} into bits {program.cbits()}")
 
+# Circuits and programs write themselves as TessarIR text: a circuit keeps its
+# CONTROL and DAGGER blocks, a program writes each gate with its own.
+rotated_bell = (vexil3.QCircuit().append(vexil3.create_gate("H", [0]))
+                .append(vexil3.create_gate("CNOT", [0, 1]))
+                .append(vexil3.create_gate("RZ", [1], [np.pi / 4])))
+print("TessarIR of a Bell circuit with an RZ, controlled by qubit 2 and daggered:")
+print(rotated_bell.control([2]).dagger().tessarir(precision=4), end="")
+print("TessarIR of the measured program:")
+print(program.tessarir(), end="\n")
+
 # quantum_info takes these circuits: the unitary of the Bell circuit, and a
 # density matrix evolved through it.
 import quantum_info  # noqa: E402

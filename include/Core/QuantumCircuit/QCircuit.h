@@ -70,6 +70,13 @@ public:
     // The circuit's unitary over qubits 0..max used (qubit q on bit q).
     Eigen::MatrixXcd matrix() const;
 
+    // TessarIR text. The body keeps circuit-level CONTROL and DAGGER blocks
+    // where they describe the circuit exactly and writes the flattened gates
+    // otherwise; it raises max_qubit to the highest qubit written. tessarir
+    // adds the QINIT and CREG header lines.
+    std::string ir_str(size_t& max_qubit, std::uint32_t precision) const;
+    std::string tessarir(std::uint32_t precision) const;
+
     // Renumbers the qubits: the k-th lowest qubit becomes new_qubits[k].
     QCircuit& remap(const std::vector<int>& new_qubits);
     QCircuit& remap(std::initializer_list<int> new_qubits);

@@ -49,7 +49,10 @@ void def_common(py::class_<Owner>& cls) {
             std::ostringstream out;
             out << owner;
             return out.str();
-        }, "The text drawing: one wire per qubit and one for the classical bits.");
+        }, "The text drawing: one wire per qubit and one for the classical bits.")
+        .def("tessarir", &Owner::tessarir, py::arg("precision") = 8,
+             "The TessarIR text: QINIT and CREG header lines, then the operations; "
+             "parameters with `precision` digits after the point.");
 }
 
 }  // namespace
