@@ -1,5 +1,10 @@
 """Running programs from Python: CPUQVM, QResult, noise models and Karus."""
 
+import os
+import pathlib
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -371,3 +376,31 @@ def test_bad_argument_types_raise_type_error(call):
 def test_badly_shaped_arrays_raise_value_error(call, message):
     with pytest.raises(ValueError, match=message):
         call()
+
+
+# ---- documentation and example -----------------------------------------------
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def test_readme_section_runs_as_written():
+    text = (ROOT / "README.md").read_text()
+    section = text.split("## Running programs", 1)[1].split("\n## ", 1)[0]
+    code = section.split("```python\n", 1)[1].split("```", 1)[0]
+    namespace = {}
+    exec(compile(code, "README.md", "exec"), namespace)
+    assert namespace["result"].shots == 1000
+    assert namespace["machine"].result().get_prob_dict() == pytest.approx({"00": 0.5, "01": 0, "10": 0, "11": 0.5})
+
+
+def test_noisy_bell_example_prints_the_histogram():
+    shown = subprocess.run([sys.executable, str(ROOT / "examples" / "noisy_bell.py")], capture_output=True,
+                           text=True, check=True, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}).stdout
+    rows = {line[:2]: line.split()[1:] for line in shown.splitlines() if line[:2] in {"00", "01", "10", "11"}}
+    assert sorted(rows) == ["00", "01", "10", "11"]
+    # 00: noiseless count and its bar, noisy count and its bar, exact probability.
+    count, bar, noisy_count, noisy_bar, exact = rows["00"]
+    assert set(bar) == {"#"} and set(noisy_bar) == {"#"} and exact == "0.500"
+    assert int(count) > int(noisy_count)
+    # 01: never without noise (no bar), often with it.
+    assert rows["01"][0] == "0" and int(rows["01"][1]) > 0 and rows["01"][-1] == "0.000"
