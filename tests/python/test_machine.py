@@ -270,25 +270,28 @@ def test_quantum_error_forms_and_combinations():
     assert vexil3.pauli_y_error(0.2).error_ops == pytest.approx({"Y": 0.2, "I": 0.8})
 
 
-def _run_with(program, shots=1, model=None, machine=None):
-    machine = machine or vexil3.CPUQVM()
-    machine.run(program, shots, model or vexil3.NoiseModel())
+def _run_once(program, start=None):
+    machine = vexil3.CPUQVM()
+    if start is not None:
+        machine.init_state(start)
+    machine.run(program, 1)
 
 
-def _model(call):
-    model = vexil3.NoiseModel()
-    call(model)
+def _on_new_model(call):
+    call(vexil3.NoiseModel())
 
 
-def _measure_with(read_out):
+def _collapsing_measure(read_out):
+    """X, a measurement with the given read-out matrix, X again (so the measurement collapses)."""
     m = vexil3.QMeasure(0, 0)
     m.read_out_probs = read_out
     return vexil3.QProg().append(gate("X", [0])).append(m).append(gate("X", [0]))
 
 
-def _two_runs(machine, first, second):
-    machine.init_state(first)
-    machine.run(second, 1)
+def _result_of_two_qubits():
+    machine = vexil3.CPUQVM()
+    machine.run(vexil3.QProg().append(gate("H", [1])), 0)
+    return machine.result()
 
 
 X1 = vexil3.pauli_x_error(0.1)
@@ -306,43 +309,41 @@ ERROR_CASES = [
     (lambda: vexil3.QuantumError({"XX": 1.0}).error_circuit([0]), "single gate quantum error qubits != 1."),
     (lambda: X1.error_circuit([0, 1, 2]), "error_circuit takes one or two qubits."),
     (lambda: DAMP.error_circuit([0]), "error_circuit needs an error given by Pauli strings."),
-    (lambda: _model(lambda m: m.add_quantum_error(X1, GT.CZ, [3])), "double gate error at least 2 qubits."),
-    (lambda: _model(lambda m: m.add_quantum_error(X1, GT.TOFFOLI, [0, 1, 2])), "add_quantum_error gate type error."),
-    (lambda: _model(lambda m: m.add_read_out_error([[0.9, 0.2], [0.0, 1.0]], 0)), "single qubit read out arg error."),
-    (lambda: _model(lambda m: m.add_read_out_error([[1.0, 0.0, 0.0], [0.0, 1.0]], 0)),
+    (lambda: _on_new_model(lambda m: m.add_quantum_error(X1, GT.CZ, [3])), "double gate error at least 2 qubits."),
+    (lambda: _on_new_model(lambda m: m.add_quantum_error(X1, GT.TOFFOLI, [0, 1, 2])),
+     "add_quantum_error gate type error."),
+    (lambda: _on_new_model(lambda m: m.add_read_out_error([[0.9, 0.2], [0.0, 1.0]], 0)),
      "single qubit read out arg error."),
-    (lambda: _model(lambda m: m.add_all_qubit_read_out_error([[1, 0], [0, 1], [0, 1]])), "add_read_out_error arg error."),
-    (lambda: _model(lambda m: m.get_quantum_error(GT.X, [0])), "get_quantum_error"),
-    (lambda: _model(lambda m: m.set_single_gate_error(GT.CZ, X1, [0, 1])), "set qubits error"),
-    (lambda: _model(lambda m: m.set_double_gate_error(GT.X, X1, [0])), "set qubits error"),
-    (lambda: _model(lambda m: m.update_error_tuple(GT.CZ, 0, X1)), "update quantum error tuple error"),
-    (lambda: _model(lambda m: m.update_error_tuple(GT.X, 0, 1, X1)), "update quantum error tuple error"),
-    (lambda: _model(lambda m: m.add_quantum_error(DAMP, GT.CNOT, [0, 1])),
+    (lambda: _on_new_model(lambda m: m.add_read_out_error([[1.0, 0.0, 0.0], [0.0, 1.0]], 0)),
+     "single qubit read out arg error."),
+    (lambda: _on_new_model(lambda m: m.add_all_qubit_read_out_error([[1, 0], [0, 1], [0, 1]])),
+     "add_read_out_error arg error."),
+    (lambda: _on_new_model(lambda m: m.get_quantum_error(GT.X, [0])), "get_quantum_error"),
+    (lambda: _on_new_model(lambda m: m.set_single_gate_error(GT.CZ, X1, [0, 1])), "set qubits error"),
+    (lambda: _on_new_model(lambda m: m.set_double_gate_error(GT.X, X1, [0])), "set qubits error"),
+    (lambda: _on_new_model(lambda m: m.update_error_tuple(GT.CZ, 0, X1)), "update quantum error tuple error"),
+    (lambda: _on_new_model(lambda m: m.update_error_tuple(GT.X, 0, 1, X1)), "update quantum error tuple error"),
+    (lambda: _on_new_model(lambda m: m.add_quantum_error(DAMP, GT.CNOT, [0, 1])),
      "karus error on 1 qubit(s) does not fit gate CNOT on 2 qubit(s)."),
-    (lambda: _run_with(vexil3.QProg().append(vexil3.Karus([0, 1, 2], [np.eye(8), np.eye(8)]))),
+    (lambda: _run_once(vexil3.QProg().append(vexil3.Karus([0, 1, 2], [np.eye(8), np.eye(8)]))),
      "get_expectation_value error"),
-    (lambda: _run_with(vexil3.QProg().append(vexil3.Karus([0], [np.full((2, 2), np.nan), I2]))),
+    (lambda: _run_once(vexil3.QProg().append(vexil3.Karus([0], [np.full((2, 2), np.nan), I2]))),
      "Kraus operators leave no probability for the last operator (the others sum to nan)."),
-    (lambda: _run_with(vexil3.QProg().append(vexil3.Karus([0], [np.eye(4)]))),
+    (lambda: _run_once(vexil3.QProg().append(vexil3.Karus([0], [np.eye(4)]))),
      "matrix has 16 entries, 4 expected."),
-    (lambda: _run_with(_measure_with([[1.0, 0.0]])), "the read-out matrix of qubit 0 has no row for outcome 1."),
-    (lambda: _two_runs(vexil3.CPUQVM(), [1, 0, 0], bell_program()), "Error: init_state size."),
-    (lambda: _two_runs(vexil3.CPUQVM(), [1, 0], bell_program()), "init_state qubits num error."),
+    (lambda: _run_once(_collapsing_measure([[1.0, 0.0]])), "the read-out matrix of qubit 0 has no row for outcome 1."),
+    (lambda: _run_once(_collapsing_measure([[1.0, 0.0], [0.0, 1.0]]), start=[0, 0]),
+     "state norm 0 cannot be measured."),
+    (lambda: _run_once(vexil3.QProg().measure(0, 0), start=[0, 0]),
+     "no positive finite probability to sample from."),
+    (lambda: _run_once(bell_program(), start=[1, 0, 0]), "Error: init_state size."),
+    (lambda: _run_once(bell_program(), start=[1, 0]), "init_state qubits num error."),
     (lambda: vexil3.CPUQVM().evolve(vexil3.QCircuit().append(gate("H", [0]))),
      "state holds 0 amplitudes, 0 qubits need 1."),
-    (lambda: vexil3.CPUQVMFloat().evolve(vexil3.QCircuit(), [1, 0]), "a state of 2 amplitudes does not fit the machine's 0."),
-]
-
-
-def _prob_dict_error():
-    machine = vexil3.CPUQVM()
-    machine.run(vexil3.QProg().append(gate("H", [1])), 0)
-    return machine.result()
-
-
-ERROR_CASES += [
-    (lambda: _prob_dict_error().get_prob_dict([2]), "qubits_list arg error."),
-    (lambda: _prob_dict_error().get_prob_list([0, 5]), "qubits_list arg error."),
+    (lambda: vexil3.CPUQVMFloat().evolve(vexil3.QCircuit(), [1, 0]),
+     "a state of 2 amplitudes does not fit the machine's 0."),
+    (lambda: _result_of_two_qubits().get_prob_dict([2]), "qubits_list arg error."),
+    (lambda: _result_of_two_qubits().get_prob_list([0, 5]), "qubits_list arg error."),
 ]
 
 
