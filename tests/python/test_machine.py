@@ -110,6 +110,20 @@ def test_seeded_runs_repeat(run):
     assert run(second_machine) == first
 
 
+def test_runs_leave_the_callers_program_and_model_unchanged():
+    program = bell_program().append(gate("X", [0]))  # collapsing shots
+    model = vexil3.NoiseModel()
+    model.add_all_qubit_quantum_error(vexil3.depolarizing_error(0.5), GT.X)
+
+    def snapshot():
+        return len(program), [repr(g) for g in program.gate_operations()], program.measure_qubits()
+
+    before = snapshot()
+    vexil3.CPUQVM().run(program, 20, model)
+    assert snapshot() == before
+    assert model.check(GT.X, [0]) and not model.check(GT.H, [0])
+
+
 def test_prob_dict_of_a_run_without_shots_is_the_state_vector_distribution():
     circuit = vexil3.QCircuit()
     for g in (gate("RY", [0], [0.7]), gate("H", [1]), gate("CNOT", [1, 2]), gate("RX", [2], [1.9]),

@@ -1,6 +1,7 @@
 #pragma once
-// The random sources of the simulators: 64-bit Mersenne-Twister engines set up
-// from the system clock, the shared engine behind measurements, and draws of
+// The random sources of the simulators: process-wide 64-bit Mersenne-Twister
+// engines, one per named stream, set up from the system clock or from a fixed
+// simulation seed; the shared engine behind measurements; and draws of
 // indices from weights and of many outcomes from a probability list.
 //
 // The engines carry no lock: only one thread at a time may draw from one.
