@@ -87,6 +87,7 @@ def test_result_is_a_read_only_copy():
     assert machine.result().counts.get("00", 0) != 99 and machine.result().final_state[0] != 7
     machine.run(vexil3.QProg().append(gate("X", [0])).measure(0, 0), 3)
     assert result.shots == 10 and machine.result().counts == {"1": 3}
+    assert repr(machine.result()) == "QResult(shots=3, counts={\"1\": 3})"
 
 
 def sampled_run(machine):

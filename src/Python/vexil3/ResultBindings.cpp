@@ -1,6 +1,11 @@
 // Python view of QResult, the record of a run. Every machine's `result()`
 // returns one, so it is registered before the machines.
 
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <pybind11/complex.h>
 #include <pybind11/stl.h>
 
@@ -28,7 +33,11 @@ void bind_results(py::module_& module) {
              "Count frequencies when the run had shots, else the final state's probabilities over the qubits "
              "(empty: the run's qubits), the last listed qubit first in each key.")
         .def("get_prob_list", &QResult::get_prob_list, py::arg("qubits") = Qubits{},
-             "The same as a list indexed by outcome (empty: every qubit of the final state).");
+             "The same as a list indexed by outcome (empty: every qubit of the final state).")
+        .def("__repr__", [](const QResult& r) {
+            const std::map<std::string, size_t> counts(r.m_counts.begin(), r.m_counts.end());
+            return fmt::format("QResult(shots={}, counts={})", r.m_shots, counts);
+        });
 }
 
 }  // namespace vexil3_python
