@@ -7,16 +7,6 @@ using namespace Vexil3;
 using namespace transpiler_test;
 using Qubits = std::vector<size_t>;
 
-namespace {
-
-QGate gate1(GateType type, size_t q) { return QGate(type, Qubits{q}, std::vector<double>{}); }
-QGate cnot(size_t control, size_t target) { return QGate(CNOT, Qubits{control, target}, std::vector<double>{}); }
-QGate measure(size_t q, size_t bit) { return QGate(Measure, Qubits{q}, {double(bit)}); }
-
-std::vector<int> list_indices(const DAGQCircuit& dag) { return dag.nodes(); }
-
-}  // namespace
-
 // ---- construction and conversions ------------------------------------------------
 
 TEST(DAGQCircuit, DefaultState) {
@@ -41,7 +31,7 @@ TEST(DAGQCircuit, CircuitRoundTripKeepsGatesAndOrder) {
     const auto flat = outer.gate_operations(false);
     ASSERT_EQ(dag.get_num_gates(), flat.size());
     EXPECT_TRUE(dag.edges().empty());
-    EXPECT_EQ(list_indices(dag).front(), 0);
+    EXPECT_EQ(dag.nodes().front(), 0);
     EXPECT_EQ(dag.m_next_index, flat.size());
     const auto gates = dag.circuit().gate_operations(false);
     ASSERT_EQ(gates.size(), flat.size());
@@ -193,7 +183,7 @@ TEST(DAGQCircuitEdit, RemoveVertexKeepsEveryDependency) {
 TEST(DAGQCircuitEdit, InsertAfterANode) {
     DAGQCircuit dag(circuit_of({gate1(H, 0), gate1(X, 0), gate1(Z, 0)}));
     dag.insert(0, {gate1(Y, 0), gate1(S, 0)});
-    EXPECT_EQ(list_indices(dag), (std::vector<int>{0, 3, 4, 1, 2}));
+    EXPECT_EQ(dag.nodes(), (std::vector<int>{0, 3, 4, 1, 2}));
     EXPECT_EQ(kinds(dag.gate_list()), (std::vector<GateType>{H, Y, S, X, Z}));
     expect_consistent(dag);
     for (const size_t bad : {size_t{2}, size_t{9}})
@@ -208,7 +198,7 @@ TEST(DAGQCircuitEdit, BatchInsert) {
     dag.circuit();
     dag.batch_insert({{3, {gate1(Y, 0)}}, {2, {gate1(S, 0), gate1(S, 1)}}, {0, {gate1(I, 0)}}});
     // Keys in ascending order take the new indices 4, 5, 6, 7.
-    EXPECT_EQ(list_indices(dag), (std::vector<int>{0, 4, 3, 7, 1, 2, 5, 6}));
+    EXPECT_EQ(dag.nodes(), (std::vector<int>{0, 4, 3, 7, 1, 2, 5, 6}));
     EXPECT_EQ(kinds(dag.circuit().gate_operations(false)), (std::vector<GateType>{H, I, T, Y, X, Z, S, S}));
     expect_consistent(dag);
 
@@ -232,12 +222,12 @@ TEST(DAGQCircuitEdit, RemoveManyThenRebuildAndRenumber) {
                                               "DAGQCircuit::remove_vertexs_need_build: vertex not found.");
     EXPECT_EQ(dag.get_num_gates(), 6u);
     dag.remove_vertexs_need_build({5, 2, 5, 1});
-    EXPECT_EQ(list_indices(dag), (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(dag.nodes(), (std::vector<int>{0, 3, 4}));
     expect_throw_with<std::runtime_error>([&] { dag.remove_vertexs_need_build({2}); },
                                           "DAGQCircuit::remove_vertexs_need_build: vertex not found.");
     dag.build();
     dag.reallocate_index();
-    EXPECT_EQ(list_indices(dag), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(dag.nodes(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(dag.m_next_index, 3u);
     EXPECT_EQ(dag.edges(), (std::vector<Edge>{{0, 1}, {1, 2}}));
     expect_consistent(dag);

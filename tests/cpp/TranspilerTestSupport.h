@@ -18,6 +18,12 @@ namespace transpiler_test {
 using namespace Vexil3;
 using Edge = std::pair<int, int>;
 
+inline QGate gate1(GateType type, size_t q) { return QGate(type, std::vector<size_t>{q}, std::vector<double>{}); }
+inline QGate cnot(size_t control, size_t target) {
+    return QGate(CNOT, std::vector<size_t>{control, target}, std::vector<double>{});
+}
+inline QGate measure(size_t q, size_t bit) { return QGate(Measure, std::vector<size_t>{q}, {double(bit)}); }
+
 // Random one- and two-qubit gates on n qubits (two-qubit gates as CNOT,
 // CZ, SWAP or a controlled H); with `cuts`, also measurements and barriers.
 inline std::vector<QGate> random_gates(std::mt19937& rng, size_t n, int count, bool cuts) {
