@@ -148,6 +148,7 @@ public:
 
 private:
     void reset_nodes();
+    void add_program(const QProg& prog, bool refuse_many_controls);
     DAGNode& emplace_node(std::list<DAGNode>::iterator position, QGate gate);
     void erase_node(DAGNode& node);
 };

@@ -2,7 +2,6 @@
 // two-qubit blocks, flat lists and the longest dependency path.
 
 #include <algorithm>
-#include <deque>
 #include <stdexcept>
 
 #include "Transpiler/DAGQCircuit.h"
@@ -18,6 +17,13 @@ bool has_no_edges_kind(const QGate& gate) { return gate.gate_type() >= BARRIER; 
 bool uses_qubit(const QGate& gate, size_t qubit) {
     return std::find(gate.m_targets.begin(), gate.m_targets.end(), qubit) != gate.m_targets.end() ||
            std::find(gate.m_controls.begin(), gate.m_controls.end(), qubit) != gate.m_controls.end();
+}
+
+// True when `holds` is true of every qubit of the gate (read in place, no copy).
+template <typename Predicate>
+bool every_qubit(const QGate& gate, Predicate holds) {
+    return std::all_of(gate.m_controls.begin(), gate.m_controls.end(), holds) &&
+           std::all_of(gate.m_targets.begin(), gate.m_targets.end(), holds);
 }
 
 // Every node of the list, in list order, that `keep` accepts, as `project` gives it.
@@ -160,9 +166,8 @@ private:
 
     void gather_backward(const DAGNode& start) {
         m_queue.assign(1, &start);
-        while (!m_queue.empty()) {
-            const DAGNode* v = m_queue.front();
-            m_queue.pop_front();
+        for (size_t head = 0; head < m_queue.size(); ++head) {
+            const DAGNode* v = m_queue[head];
             take(*v);
             for (const DAGNode* pre : v->pre_nodes) {
                 if (has_no_edges_kind(pre->gate)) m_visited[pre->index] = 1;
@@ -172,18 +177,16 @@ private:
     }
 
     void gather_forward(const DAGNode& start) {
-        const std::vector<size_t> block_qubits = start.gate.qubits();
         m_queue.assign(1, &start);
-        while (!m_queue.empty()) {
-            const DAGNode* last = m_queue.front();
-            m_queue.pop_front();
+        for (size_t head = 0; head < m_queue.size(); ++head) {
+            const DAGNode* last = m_queue[head];
             take(*last);
             for (const DAGNode* post : last->post_nodes) {
                 const size_t count = post->gate.qubits_num();
                 if (has_no_edges_kind(post->gate)) m_visited[post->index] = 1;
                 else if (count == 1) m_queue.push_back(post);
                 else if (count == 2) {
-                    if (last->post_nodes.size() == 1 && on_qubits(*post, block_qubits) && depends_on_block(*post))
+                    if (last->post_nodes.size() == 1 && on_pair(post->gate, start.gate) && depends_on_block(*post))
                         m_queue.push_back(post);
                 } else {
                     throw std::runtime_error("collect_2q_blocks not support more then 2q gate.");
@@ -192,10 +195,9 @@ private:
         }
     }
 
-    static bool on_qubits(const DAGNode& node, const std::vector<size_t>& qubits) {
-        for (const size_t qubit : node.gate.qubits())
-            if (std::find(qubits.begin(), qubits.end(), qubit) == qubits.end()) return false;
-        return true;
+    // Every qubit of `gate` is a qubit of `pair`.
+    static bool on_pair(const QGate& gate, const QGate& pair) {
+        return every_qubit(gate, [&](size_t qubit) { return uses_qubit(pair, qubit); });
     }
 
     // Every predecessor is in the block, and every qubit of the node has a
@@ -204,12 +206,10 @@ private:
     bool depends_on_block(const DAGNode& node) const {
         for (const DAGNode* pre : node.pre_nodes)
             if (!in_block(*pre)) return false;
-        for (const size_t qubit : node.gate.qubits()) {
-            const bool reached = std::any_of(node.pre_nodes.begin(), node.pre_nodes.end(),
-                                             [&](const DAGNode* pre) { return uses_qubit(pre->gate, qubit); });
-            if (!reached) return false;
-        }
-        return true;
+        return every_qubit(node.gate, [&](size_t qubit) {
+            return std::any_of(node.pre_nodes.begin(), node.pre_nodes.end(),
+                               [&](const DAGNode* pre) { return uses_qubit(pre->gate, qubit); });
+        });
     }
 
     const std::list<DAGNode>& m_nodes;
@@ -217,7 +217,7 @@ private:
     std::vector<size_t> m_block_of;  // number of the block that took the node, 0 for none
     size_t m_block_number = 0;
     std::vector<size_t> m_block;
-    std::deque<const DAGNode*> m_queue;
+    std::vector<const DAGNode*> m_queue;  // first in, first out: read from a moving head
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "Transpiler/DAGQCircuit.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <variant>
 
@@ -23,6 +24,13 @@ QMeasure measurement_of(const QGate& gate) {
 }
 
 constexpr size_t kMaxControls = 5;
+
+bool holds_kraus(const QProg& prog) {
+    return std::any_of(prog.operation_list.begin(), prog.operation_list.end(), [](const QProgOp& operation) {
+        const auto* nested = std::get_if<QProg>(&operation);
+        return std::holds_alternative<Karus>(operation) || (nested && holds_kraus(*nested));
+    });
+}
 
 }  // namespace
 
@@ -100,26 +108,38 @@ void DAGQCircuit::from_circuit(const QCircuit& circuit, bool expand) {
 }
 
 void DAGQCircuit::from_qprog(const QProg& prog, bool /*unused*/, bool refuse_many_controls) {
-    std::vector<QProgOp> operations = prog.flatten_operations();
-    for (const QProgOp& operation : operations)
-        if (std::holds_alternative<Karus>(operation))
-            throw std::runtime_error(
-                "DAGQCircuit::from_qprog: the program holds a Kraus operation, which a circuit DAG cannot hold.");
+    if (holds_kraus(prog))
+        throw std::runtime_error(
+            "DAGQCircuit::from_qprog: the program holds a Kraus operation, which a circuit DAG cannot hold.");
     reset_nodes();
-    std::vector<QGate> gates;
-    gates.reserve(operations.size());
-    for (QProgOp& operation : operations) {
-        if (auto* gate = std::get_if<QGate>(&operation)) {
-            if (refuse_many_controls && gate->m_controls.size() > kMaxControls)
-                throw std::runtime_error("Your circuit contains control gates with more than 5 qubits.");
-            gates.push_back(std::move(*gate));
+    try {
+        add_program(prog, refuse_many_controls);
+    } catch (...) {
+        reset_nodes();
+        throw;
+    }
+}
+
+// The program's operations in flattened order, nested circuits and programs
+// opened in place.
+void DAGQCircuit::add_program(const QProg& prog, bool refuse_many_controls) {
+    auto add_gate = [&](QGate gate) {
+        if (refuse_many_controls && gate.m_controls.size() > kMaxControls)
+            throw std::runtime_error("Your circuit contains control gates with more than 5 qubits.");
+        emplace_node(m_nodes.end(), std::move(gate));
+    };
+    for (const QProgOp& operation : prog.operation_list) {
+        if (const auto* gate = std::get_if<QGate>(&operation)) {
+            add_gate(*gate);
         } else if (const auto* measure = std::get_if<QMeasure>(&operation)) {
-            gates.push_back(measure_gate(*measure));
-            m_measure_gates.push_back(gates.back());
+            m_measure_gates.push_back(measure_gate(*measure));
+            emplace_node(m_nodes.end(), m_measure_gates.back());
+        } else if (const auto* circuit = std::get_if<QCircuit>(&operation)) {
+            for (QGate& gate : circuit->gate_operations(false)) add_gate(std::move(gate));
+        } else if (const auto* nested = std::get_if<QProg>(&operation)) {
+            add_program(*nested, refuse_many_controls);
         }
     }
-    if (m_node_table.capacity() < gates.size()) m_node_table.reserve(gates.size());
-    for (QGate& gate : gates) emplace_node(m_nodes.end(), std::move(gate));
 }
 
 QProg DAGQCircuit::to_qprog() const {

@@ -186,11 +186,26 @@ size_t DAGQCircuit::out_degree(size_t index) const { return node(index).post_nod
 
 // ---- build -------------------------------------------------------------------
 
+// A rebuild moves the old edge entries into a spare list and relinks them
+// for the new edges, so that it neither frees nor allocates them again.
 void DAGQCircuit::build() {
+    std::list<DAGNode*> spare;
     for (DAGNode& n : m_nodes) {
-        n.post_nodes.clear();
-        n.pre_nodes.clear();
+        spare.splice(spare.end(), n.post_nodes);
+        spare.splice(spare.end(), n.pre_nodes);
     }
+    auto append = [&](std::list<DAGNode*>& entries, DAGNode* node) {
+        if (spare.empty()) {
+            entries.push_back(node);
+        } else {
+            entries.splice(entries.end(), spare, spare.begin());
+            entries.back() = node;
+        }
+    };
+    auto join = [&](DAGNode* from, DAGNode* to) {
+        append(from->post_nodes, to);
+        append(to->pre_nodes, from);
+    };
     // The last node on each qubit so far; null once a chain was cut.
     std::vector<DAGNode*> last(100, nullptr);
     auto last_of = [&](size_t qubit) -> DAGNode*& {
@@ -212,15 +227,15 @@ void DAGQCircuit::build() {
         const size_t count = targets.size() + controls.size();
         if (count == 1) {
             DAGNode*& pa = last_of(targets.empty() ? controls.front() : targets.front());
-            if (pa) add_edge(pa, &n);
+            if (pa) join(pa, &n);
             pa = &n;
         } else if (count == 2 && !targets.empty()) {
             const size_t a = targets.front(), b = controls.empty() ? targets[1] : controls.front();
             last_of(std::max(a, b));
             DAGNode* const pa = last[a];
             DAGNode* const pb = last[b];
-            if (pa) add_edge(pa, &n);
-            if (pb && pb != pa) add_edge(pb, &n);
+            if (pa) join(pa, &n);
+            if (pb && pb != pa) join(pb, &n);
             last[a] = last[b] = &n;
         } else {
             throw std::runtime_error("DAGQCircuit::build:  Only supports single and double gate");
