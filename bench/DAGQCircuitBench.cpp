@@ -2,6 +2,8 @@
 // build, collect_2q_blocks and to_qprog on seeded random programs of one- and
 // two-qubit gates on 20 qubits, each step alone and the four together, and
 // longest_path. `allocs/gate` counts the heap allocations of one step per gate.
+// The cases keep freed memory inside the allocator (see KeepFreedMemory);
+// the four steps also run with the allocator's default.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 
 #include <malloc.h>
 #include <random>
@@ -84,8 +87,9 @@ public:
 
 // Runs `step` once per iteration and reports its allocations per gate.
 template <typename Step>
-void run_step(benchmark::State& state, size_t gates, Step step) {
-    const KeepFreedMemory keep;
+void run_step(benchmark::State& state, size_t gates, Step step, bool keep_freed_memory = true) {
+    std::optional<KeepFreedMemory> keep;
+    if (keep_freed_memory) keep.emplace();
     size_t counted = 0;
     for (auto _ : state) {
         const size_t before = allocations.load(std::memory_order_relaxed);
@@ -129,7 +133,7 @@ void BM_DAG_four_steps(benchmark::State& state) {
         dag.build();
         benchmark::DoNotOptimize(dag.collect_2q_blocks());
         benchmark::DoNotOptimize(dag.to_qprog());
-    });
+    }, state.range(1) != 0);
 }
 
 void BM_DAG_longest_path(benchmark::State& state) {
@@ -144,5 +148,9 @@ BENCHMARK(BM_DAG_from_qprog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillis
 BENCHMARK(BM_DAG_build)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DAG_collect_2q_blocks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DAG_to_qprog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DAG_four_steps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Second argument 0: glibc's default, which returns large freed blocks to the system.
+BENCHMARK(BM_DAG_four_steps)
+    ->ArgsProduct({{100000, 1000000}, {1, 0}})
+    ->ArgNames({"gates", "keep_freed"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DAG_longest_path)->Arg(10000)->Unit(benchmark::kMillisecond);
