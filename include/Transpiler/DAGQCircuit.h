@@ -55,9 +55,10 @@ public:
     // with no measurement record and unmapped.
     DAGQCircuit(const DAGQCircuit& other);
     DAGQCircuit(DAGQCircuit&& other) noexcept;
+    // A copy of `other` move-assigned: the record and m_is_mapped stay.
     DAGQCircuit& operator=(const DAGQCircuit& other);
-    // Takes over the nodes, table, numbering and mapping of `other` and copies
-    // its cached circuit; the measurement record and m_is_mapped stay.
+    // Takes over the nodes, table, numbering, mapping and cached circuit of
+    // `other`; the measurement record and m_is_mapped stay.
     DAGQCircuit& operator=(DAGQCircuit&& other) noexcept;
     ~DAGQCircuit() = default;
 

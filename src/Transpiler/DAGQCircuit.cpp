@@ -85,7 +85,7 @@ DAGQCircuit& DAGQCircuit::operator=(DAGQCircuit&& other) noexcept {
     m_node_table = std::move(other.m_node_table);
     m_next_index = other.m_next_index;
     m_init_mapping = std::move(other.m_init_mapping);
-    m_circuit = other.m_circuit;
+    m_circuit = std::move(other.m_circuit);
     m_circuit_dirty = other.m_circuit_dirty;
     other.reset_nodes();
     return *this;

@@ -50,6 +50,12 @@ TEST(ChipGraph, ConstructorKeepsEdgesAndVertices) {
     EXPECT_TRUE(chip.m_adj_mat.empty() && chip.m_distances.empty() && chip.m_largest_component.empty());
 }
 
+TEST(ChipGraph, NoEdgesGiveEmptyTables) {
+    const DAG chip = filled({});
+    EXPECT_TRUE(chip.m_vertices.empty() && chip.m_distances.empty() && chip.m_adj_mat.empty());
+    EXPECT_TRUE(chip.m_largest_component.empty());
+}
+
 TEST(ChipGraph, RefusesShortOrNegativeEdges) {
     for (const Edges& edges : {Edges{{0}}, Edges{{0, 1}, {}}, Edges{{-1, 2}}})
         expect_throw_with<std::runtime_error>([&] { DAG{edges}; },

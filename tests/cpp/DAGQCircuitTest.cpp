@@ -69,14 +69,26 @@ TEST(DAGQCircuit, ProgramRoundTripKeepsMeasurements) {
     EXPECT_EQ(back.measure_cbits(), (Qubits{3, 5}));
 }
 
+TEST(DAGQCircuit, MeasureNodeWithoutABitIsRefused) {
+    DAGQCircuit dag;
+    dag.add_vertex(QGate(Measure, Qubits{1}, {}));
+    expect_throw_with<std::runtime_error>([&] { dag.to_qprog(); },
+                                          "DAGQCircuit::to_qprog: a Measure node needs a qubit and a classical bit.");
+}
+
 TEST(DAGQCircuit, ProgramWithKrausOperationIsRefused) {
-    QProg prog;
-    prog.append(gate1(H, 0)).append(Karus({0}, {{1, 0, 0, 1}}));
-    DAGQCircuit dag(circuit_of({gate1(X, 0)}));
-    expect_throw_with<std::runtime_error>(
-        [&] { dag.from_qprog(prog, false, false); },
-        "DAGQCircuit::from_qprog: the program holds a Kraus operation, which a circuit DAG cannot hold.");
-    EXPECT_EQ(dag.get_num_gates(), 1u);  // nothing lost
+    const Karus damping({0}, {{1, 0, 0, 0.8}, {0, 0.6, 0, 0}});
+    QProg direct, nested, outer;
+    direct.append(gate1(H, 0)).append(damping);
+    nested.append(damping);
+    outer.append(gate1(H, 0)).append(nested);
+    for (const QProg& prog : {direct, outer}) {
+        DAGQCircuit dag(circuit_of({gate1(X, 0)}));
+        expect_throw_with<std::runtime_error>(
+            [&] { dag.from_qprog(prog, false, false); },
+            "DAGQCircuit::from_qprog: the program holds a Kraus operation, which a circuit DAG cannot hold.");
+        EXPECT_EQ(dag.get_num_gates(), 1u);  // nothing lost
+    }
 }
 
 TEST(DAGQCircuit, ManyControlsRefusedOnlyWhenAsked) {
