@@ -134,7 +134,8 @@ public:
     std::vector<int> longest_path() const;
 
     // The node with this index; std::runtime_error when there is none.
-    DAGNode& node(size_t index) const;
+    DAGNode& node(size_t index) { return *live_node(index); }
+    const DAGNode& node(size_t index) const { return *live_node(index); }
 
     std::vector<QGate> m_measure_gates;  // a record of the program's measurements
     std::list<DAGNode> m_nodes;          // circuit order
@@ -148,6 +149,9 @@ public:
     static constexpr size_t kReservedNodes = 5000000;
 
 private:
+    bool is_live(size_t index) const;
+    DAGNode* live_node(size_t index) const;
+    void insert_after(const DAGNode& node, const std::vector<QGate>& gates);
     void reset_nodes();
     void add_program(const QProg& prog, bool refuse_many_controls);
     DAGNode& emplace_node(std::list<DAGNode>::iterator position, QGate gate);

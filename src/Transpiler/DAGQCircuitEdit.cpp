@@ -48,10 +48,14 @@ bool check_gate_connected(const QGate& a, const QGate& b, std::set<int>& blocked
 
 // ---- nodes -------------------------------------------------------------------
 
-DAGNode& DAGQCircuit::node(size_t index) const {
-    if (index >= m_node_table.size() || m_node_table[index] == nullptr)
+bool DAGQCircuit::is_live(size_t index) const {
+    return index < m_node_table.size() && m_node_table[index] != nullptr;
+}
+
+DAGNode* DAGQCircuit::live_node(size_t index) const {
+    if (!is_live(index))
         throw std::runtime_error(fmt::format("DAGQCircuit: no node with index {}.", index));
-    return *m_node_table[index];
+    return m_node_table[index];
 }
 
 // Every change to the nodes marks the cached circuit stale.
@@ -104,8 +108,7 @@ void DAGQCircuit::remove_vertex(DAGNode* node) {
 
 void DAGQCircuit::remove_vertexs_need_build(const std::vector<size_t>& indices) {
     for (const size_t index : indices)
-        if (index >= m_next_index || m_node_table[index] == nullptr)
-            throw std::runtime_error("DAGQCircuit::remove_vertexs_need_build: vertex not found.");
+        if (!is_live(index)) throw std::runtime_error("DAGQCircuit::remove_vertexs_need_build: vertex not found.");
     for (const size_t index : std::set<size_t>(indices.begin(), indices.end())) erase_node(*m_node_table[index]);
 }
 
@@ -119,21 +122,22 @@ void DAGQCircuit::reallocate_index() {
     m_next_index = m_nodes.size();
 }
 
-void DAGQCircuit::insert(size_t index, const std::vector<QGate>& gates) {
-    const bool found = index < m_node_table.size() && m_node_table[index] != nullptr;
-    if (!found || m_node_table[index] == &m_nodes.back())
-        throw std::runtime_error("DAGQCircuit::insert: index out of range");
-    const auto next = std::next(m_node_table[index]->m_position);
+void DAGQCircuit::insert_after(const DAGNode& node, const std::vector<QGate>& gates) {
+    const auto next = std::next(node.m_position);
     for (const QGate& gate : gates) emplace_node(next, gate);
+}
+
+void DAGQCircuit::insert(size_t index, const std::vector<QGate>& gates) {
+    if (!is_live(index) || m_node_table[index] == &m_nodes.back())
+        throw std::runtime_error("DAGQCircuit::insert: index out of range");
+    insert_after(*m_node_table[index], gates);
 }
 
 void DAGQCircuit::batch_insert(const std::map<size_t, std::vector<QGate>>& inserts) {
     m_circuit_dirty = true;
     for (const auto& [index, gates] : inserts) {
-        if (index >= m_node_table.size() || m_node_table[index] == nullptr)
-            throw std::runtime_error("DAGQCircuit::insert: index out of range");
-        const auto next = std::next(m_node_table[index]->m_position);
-        for (const QGate& gate : gates) emplace_node(next, gate);
+        if (!is_live(index)) throw std::runtime_error("DAGQCircuit::insert: index out of range");
+        insert_after(*m_node_table[index], gates);
     }
 }
 

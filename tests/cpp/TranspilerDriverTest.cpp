@@ -21,14 +21,17 @@ class MarkingPass : public TranspilationPass {
 public:
     struct Call {
         std::string pass;
-        const TranspilationParameter* param;
+        const void* param;  // compared only, never read
+        std::vector<GateType> basic_gates;
+        std::string routing_method;
+        size_t chip_vertices;
     };
 
     MarkingPass(const std::string& name, GateType mark, std::vector<Call>& log)
         : TranspilationPass(name, 1), m_mark(mark), m_log(log) {}
 
     void operate(DAGQCircuit& dag, const TranspilationParameter& param) const override {
-        m_log.push_back({name(), &param});
+        m_log.push_back({name(), &param, param.basic_gates, param.routing_method, param.chip.m_vertices.size()});
         dag.add_vertex(gate1(m_mark, 0));
     }
     DAGQCircuit operate(const QCircuit& circuit, const TranspilationParameter&) const override {
@@ -98,6 +101,11 @@ TEST(Transpiler, RunsThePassesInOrderWithOneParameter) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].pass + log[1].pass + log[2].pass, "prepostpre");
     EXPECT_TRUE(log[0].param == log[1].param && log[1].param == log[2].param);
+    for (const auto& call : log) {
+        EXPECT_EQ(call.basic_gates, std::vector<GateType>{CNOT});
+        EXPECT_EQ(call.routing_method, "c");
+        EXPECT_EQ(call.chip_vertices, 2u);
+    }
 }
 
 TEST(Transpiler, CircuitAndProgramForms) {
@@ -107,6 +115,7 @@ TEST(Transpiler, CircuitAndProgramForms) {
     const DAGQCircuit dag =
         transpiler.transpile(circuit_of({gate1(H, 0), gate1(S, 1)}), {}, "", "", "", "", "", "", 0, {H});
     EXPECT_EQ(kinds(dag.gate_list()), (std::vector<GateType>{H, S, Y}));
+    EXPECT_EQ(log.back().basic_gates, std::vector<GateType>{H});
 
     QProg prog;
     prog.append(gate1(H, 0)).append(QMeasure(Qubit{0}, CBit{0, 4}));
