@@ -74,10 +74,10 @@ public:
     // its earliest successor on that qubit.
     void remove_vertex(DAGNode* node);
     void remove_vertex(size_t index);
-    // Destroys the last node without touching its neighbours' lists.
+    // Destroys the last node and its edges.
     void remove_back();
-    // Removes the nodes without repairing edges; call build() before any
-    // edge is read again.
+    // Removes the nodes and their edges without joining their neighbours;
+    // build() then restores the dependencies among the nodes left.
     void remove_vertexs_need_build(const std::vector<size_t>& indices);
     // Renumbers the nodes 0, 1, ... in list order.
     void reallocate_index();

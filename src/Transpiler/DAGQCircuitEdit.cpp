@@ -67,7 +67,9 @@ DAGNode& DAGQCircuit::emplace_node(std::list<DAGNode>::iterator position, QGate 
     return *placed;
 }
 
+// A node leaves with its edges, so no neighbour keeps a pointer to it.
 void DAGQCircuit::erase_node(DAGNode& node) {
+    node.remove_edges();
     m_node_table[node.index] = nullptr;
     m_nodes.erase(node.m_position);
     m_circuit_dirty = true;
@@ -102,7 +104,6 @@ void DAGQCircuit::remove_vertex(DAGNode* node) {
     for (DAGNode* p : pre)
         for (DAGNode* s : post)
             if (check_gate_connected(p->gate, s->gate, blocked) && !contains(p->post_nodes, s)) add_edge(p, s);
-    node->remove_edges();
     erase_node(*node);
 }
 

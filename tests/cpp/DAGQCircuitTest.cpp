@@ -122,6 +122,18 @@ TEST(DAGQCircuit, CircuitCacheFollowsEveryNodeChange) {
     EXPECT_EQ(dag.circuit().gate_operations(false).size(), 3u);
 }
 
+TEST(DAGQCircuit, RemoveBackTakesItsEdges) {
+    DAGQCircuit dag = built_dag({gate1(H, 0), cnot(0, 1), gate1(X, 1)});
+    dag.remove_back();
+    EXPECT_EQ(dag.edges(), (std::vector<Edge>{{0, 1}}));
+    EXPECT_EQ(dag.m_next_index, 3u);
+    expect_consistent(dag);
+    dag.remove_back();
+    dag.remove_back();
+    dag.remove_back();  // nothing left: nothing happens
+    EXPECT_EQ(dag.get_num_gates(), 0u);
+}
+
 // ---- build -------------------------------------------------------------------------
 
 TEST(DAGQCircuitBuild, ChainOnTwoWires) {
@@ -235,6 +247,8 @@ TEST(DAGQCircuitEdit, RemoveManyThenRebuildAndRenumber) {
     EXPECT_EQ(dag.get_num_gates(), 6u);
     dag.remove_vertexs_need_build({5, 2, 5, 1});
     EXPECT_EQ(dag.nodes(), (std::vector<int>{0, 3, 4}));
+    expect_consistent(dag);  // no neighbour points at a removed node
+    EXPECT_EQ(dag.edges(), (std::vector<Edge>{{3, 4}}));
     expect_throw_with<std::runtime_error>([&] { dag.remove_vertexs_need_build({2}); },
                                           "DAGQCircuit::remove_vertexs_need_build: vertex not found.");
     dag.build();
