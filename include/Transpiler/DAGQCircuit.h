@@ -3,6 +3,14 @@
 // rewrites: one node per gate (measurements as gates of kind Measure) in
 // circuit order, edges from each gate to the gates that must follow it, the
 // logical-to-physical qubit mapping of a transpile run and a cached circuit.
+//
+// Edges exist only after build(): conversions, clear() and every insertion
+// add nodes without edges, so a pass that reads edges calls build() first.
+// remove_vertex() keeps the dependencies through the removed node; the
+// batch removal does not, and is followed by build(). Node indices come from
+// a counter and are never reused until the numbering restarts (conversions,
+// clear(), reallocate_index()); the list order, not the index order, is the
+// circuit order.
 
 #include <cstdint>
 #include <list>

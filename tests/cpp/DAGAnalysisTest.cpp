@@ -36,6 +36,11 @@ Indices exhaustive_longest_path(DAGQCircuit& dag) {
     return best;
 }
 
+bool uses(const QGate& gate, size_t qubit) {
+    const auto qubits = gate.qubits();
+    return std::find(qubits.begin(), qubits.end(), qubit) != qubits.end();
+}
+
 std::vector<Block2q> blocks_of(const std::vector<QGate>& gates) { return built_dag(gates).collect_2q_blocks(); }
 
 }  // namespace
@@ -144,10 +149,10 @@ TEST(DAGAnalysis, ThreeQubitSuccessorIsRefused) {
                                           "collect_2q_blocks not support more then 2q gate.");
 }
 
-TEST(DAGAnalysis, BlocksAreConvexAndDisjoint) {
+TEST(DAGAnalysis, BlocksAreConvexDisjointAndNeverStraddleACut) {
     std::mt19937 rng(8);
     for (int trial = 0; trial < 40; ++trial) {
-        const auto gates = random_gates(rng, 2 + rng() % 3, 36, trial % 2 == 0);
+        const auto gates = random_gates(rng, 2 + rng() % 3, 36, trial % 4 != 0);
         const DAGQCircuit dag = built_dag(gates);
         const auto reach = reachability(dag);
         std::set<size_t> taken;
@@ -159,6 +164,17 @@ TEST(DAGAnalysis, BlocksAreConvexAndDisjoint) {
                 EXPECT_LT(gates[node].gate_type(), BARRIER);
                 for (const size_t q : gates[node].qubits())
                     EXPECT_NE(std::find(block.qubits.begin(), block.qubits.end(), q), block.qubits.end());
+            }
+            // No measurement or barrier on a block qubit stands between
+            // two block nodes on that qubit.
+            for (size_t w = 0; w < gates.size(); ++w) {
+                if (gates[w].gate_type() < BARRIER) continue;
+                for (const size_t q : gates[w].qubits()) {
+                    const auto on_q = [&](size_t node) { return uses(gates[node], q); };
+                    const bool before = std::any_of(inside.begin(), inside.lower_bound(w), on_q);
+                    const bool after = std::any_of(inside.upper_bound(w), inside.end(), on_q);
+                    EXPECT_FALSE(before && after) << "trial " << trial << " cut " << w;
+                }
             }
             for (size_t w = 0; w < gates.size(); ++w) {
                 if (inside.count(w)) continue;
