@@ -146,7 +146,10 @@ public:
     const DAGNode& node(size_t index) const { return *live_node(index); }
 
     std::vector<QGate> m_measure_gates;  // a record of the program's measurements
-    std::list<DAGNode> m_nodes;          // circuit order
+    // Circuit order. Nodes enter and leave only through the operations above
+    // (each node knows its place in the list); passes read the list, may
+    // rewrite a node's gate in place, and reorder it only by splicing.
+    std::list<DAGNode> m_nodes;
     std::vector<DAGNode*> m_node_table;  // index -> node, null once removed
     size_t m_next_index = 0;
     QCircuit m_circuit;
