@@ -144,13 +144,13 @@ void BM_DAG_longest_path(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DAG_from_qprog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DAG_build)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DAG_collect_2q_blocks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DAG_to_qprog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DAG_from_qprog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_DAG_build)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_DAG_collect_2q_blocks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_DAG_to_qprog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 // Second argument 0: glibc's default, which returns large freed blocks to the system.
 BENCHMARK(BM_DAG_four_steps)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"gates", "keep_freed"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DAG_longest_path)->Arg(10000)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_DAG_longest_path)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
