@@ -19,7 +19,7 @@ fi
 
 # A locale whose decimal mark is a comma, for the test that number reading
 # ignores the locale.
-if ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
+if ! grep -qiE '^de_DE\.utf-?8$' <<<"$(locale -a 2>/dev/null)"; then
   echo "bootstrap: building the de_DE.UTF-8 locale"
   SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "bootstrap: localedef failed; the locale test will be skipped" >&2
