@@ -25,12 +25,12 @@ void Parser::push_context(std::shared_ptr<Scanner> scanner) {
 }
 
 Parser::Context& Parser::active() {
-    if (contexts.empty()) throw std::runtime_error("No scanner available");
+    if (contexts.empty() || !contexts.back().scanner) throw std::runtime_error("No scanner available");
     return contexts.back();
 }
 
 const Parser::Context& Parser::active() const {
-    if (contexts.empty()) throw std::runtime_error("No scanner available");
+    if (contexts.empty() || !contexts.back().scanner) throw std::runtime_error("No scanner available");
     return contexts.back();
 }
 

@@ -167,6 +167,8 @@ public:
         static const std::array<const char*, 11> ops{"+", "-", "*", "/", "^", "==", "!=", "<", "<=", ">", ">="};
         auto [left, leftText] = tree(depth - 1);
         auto [right, rightText] = tree(depth - 1);
+        // A negation right after an operator, where a primary is required: "- (x)".
+        if (right->type == Node::Negate && pick(2) == 0) rightText = "-" + rightText.substr(2, rightText.size() - 3);
         node->type = Node::Binary;
         node->op = ops[pick(ops.size())];
         node->left = left;

@@ -71,19 +71,24 @@ TEST(CompilerParserTest, AtEndStaysAtEnd) {
     }
 }
 
-TEST(CompilerParserTest, WithoutContextNothingWorks) {
+TEST(CompilerParserTest, WithoutScannerNothingWorks) {
     ExpressionParser parser("x");
-    parser.contextStack().clear();
-    for (auto action : std::vector<std::function<void()>>{[&] { parser.scan(); }, [&] { parser.current(); },
-                                                          [&] { parser.atEnd(); },
-                                                          [&] { parser.expect(Kind::Identifier); }}) {
-        try {
-            action();
-            ADD_FAILURE();
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "No scanner available");
+    auto expect_no_scanner = [&](const std::string& setting) {
+        for (auto action : std::vector<std::function<void()>>{[&] { parser.scan(); }, [&] { parser.current(); },
+                                                              [&] { parser.atEnd(); },
+                                                              [&] { parser.expect(Kind::Identifier); }}) {
+            try {
+                action();
+                ADD_FAILURE() << setting;
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "No scanner available") << setting;
+            }
         }
-    }
+    };
+    parser.contextStack().clear();
+    expect_no_scanner("no context");
+    parser.push_context(nullptr);
+    expect_no_scanner("a context without scanner");
 }
 
 // Annotation comments are comments to the parser: the window never holds them.

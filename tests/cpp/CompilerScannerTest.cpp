@@ -88,6 +88,15 @@ TEST(CompilerScannerTest, LiteralFlags) {
     EXPECT_EQ(tokens[3].floatValue, 16.0);
 }
 
+TEST(CompilerScannerTest, StringWithoutQuoteIsReported) {
+    const CompilerTessarIR::TessarIRTokenHelper helper;
+    const auto scanner = compiler_harness::make_scanner("abc", helper.kindNames);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(scanner->consumeString().kind, Kind::None);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error at line 1, column 1: expected `\"` or `'`\n");
+    EXPECT_EQ(scanner->next().text, "abc");  // nothing consumed
+}
+
 TEST(CompilerScannerTest, EndOfInputRepeats) {
     const CompilerTessarIR::TessarIRTokenHelper helper;
     const auto scanner = compiler_harness::make_scanner("x", helper.kindNames);
