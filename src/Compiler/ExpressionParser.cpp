@@ -10,6 +10,8 @@
 
 #include "Compiler/Parser.h"
 
+#include <algorithm>
+
 namespace CompilerParser {
 
 namespace {
@@ -161,7 +163,8 @@ Parser::Parsed Parser::functionCall() {
     expect(Kind::LParen);
     Parsed argument = expression();
     expect(Kind::RParen);
-    const auto op = static_cast<UnaryOp>(kind_number(token.kind) - kind_number(Kind::Sin) + 4);
+    // The function kinds run in the order of the function operators.
+    const auto op = static_cast<UnaryOp>(kind_number(token.kind) - kind_number(Kind::Sin) + static_cast<int>(UnaryOp::Sin));
     return unary(token, op, std::move(argument));
 }
 
