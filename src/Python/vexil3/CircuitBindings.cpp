@@ -94,6 +94,7 @@ void bind_circuits(py::module_& module) {
     def_append<QProg, QGate>(program, "Appends a gate; returns the program.");
     def_append<QProg, QCircuit>(program, "Appends a circuit; returns the program.");
     def_append<QProg, QMeasure>(program, "Appends a measurement; returns the program.");
+    def_append<QProg, Karus>(program, "Appends a Kraus operation; returns the program.");
     def_append<QProg, QProg>(program, "Appends a nested program; returns the program.");
     def_common(program);
     program
