@@ -26,39 +26,33 @@ inline size_t position_of(const Qubits& order, size_t qubit) {
     return static_cast<size_t>(it - order.begin());
 }
 
-// The gate's expanded matrix (its qubits ascending, lowest on bit 0) lifted
-// onto the qubits of `order`.
-inline Dense embed(const Vexil3::QGate& gate, const Qubits& order) {
+// Applies the gate's expanded matrix (its qubits ascending, lowest on bit 0)
+// to the rows of `u`, whose index carries the qubits of `order`.
+inline void apply_gate(const Vexil3::QGate& gate, const Qubits& order, Dense& u) {
     Qubits local = gate.qubits();
     std::sort(local.begin(), local.end());
     const Dense g = gate.matrix(true);
-    std::vector<size_t> pos;
-    for (size_t q : local) pos.push_back(position_of(order, q));
-    const size_t dim = size_t{1} << order.size();
-    const size_t gdim = size_t{1} << local.size();
+    std::vector<size_t> offsets(size_t{1} << local.size(), 0);
     size_t mask = 0;
-    for (size_t p : pos) mask |= size_t{1} << p;
-    auto spread = [&](size_t l) {
-        size_t full = 0;
-        for (size_t b = 0; b < pos.size(); ++b)
-            if ((l >> b) & 1) full |= size_t{1} << pos[b];
-        return full;
-    };
-    Dense out = Dense::Zero(static_cast<Eigen::Index>(dim), static_cast<Eigen::Index>(dim));
-    for (size_t col = 0; col < dim; ++col) {
-        size_t l = 0;
-        for (size_t b = 0; b < pos.size(); ++b) l |= ((col >> pos[b]) & 1) << b;
-        for (size_t r = 0; r < gdim; ++r)
-            out(static_cast<Eigen::Index>((col & ~mask) | spread(r)), static_cast<Eigen::Index>(col)) =
-                g(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(l));
+    for (size_t b = 0; b < local.size(); ++b) {
+        const size_t bit = size_t{1} << position_of(order, local[b]);
+        mask |= bit;
+        for (size_t l = 0; l < offsets.size(); ++l)
+            if ((l >> b) & 1) offsets[l] |= bit;
     }
-    return out;
+    Dense gathered(static_cast<Eigen::Index>(offsets.size()), u.cols());
+    for (size_t base = 0; base < static_cast<size_t>(u.rows()); ++base) {
+        if (base & mask) continue;
+        for (size_t l = 0; l < offsets.size(); ++l) gathered.row(Eigen::Index(l)) = u.row(Eigen::Index(base | offsets[l]));
+        const Dense product = g * gathered;
+        for (size_t l = 0; l < offsets.size(); ++l) u.row(Eigen::Index(base | offsets[l])) = product.row(Eigen::Index(l));
+    }
 }
 
 inline Dense gates_unitary(const std::vector<Vexil3::QGate>& gates, const Qubits& order) {
     const auto dim = Eigen::Index{1} << order.size();
     Dense u = Dense::Identity(dim, dim);
-    for (const Vexil3::QGate& gate : gates) u = embed(gate, order) * u;
+    for (const Vexil3::QGate& gate : gates) apply_gate(gate, order, u);
     return u;
 }
 
