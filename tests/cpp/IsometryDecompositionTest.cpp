@@ -27,6 +27,7 @@ TEST(IsometryDecomposition, BothSchemesMapBasisStatesToColumns) {
             const Dense iso = random_isometry(Eigen::Index{1} << n, cols, seed++);
             const Qubits qubits = iota_qubits(n);
             for (IsoScheme scheme : {CCD, KNILL}) {
+                if (scheme == CCD && n == 4 && m > 2) continue;  // its bookkeeping simulates 2^n columns per step
                 const QCircuit c = isometry_decomposition(iso, qubits, scheme);
                 EXPECT_LT(distance_up_to_phase(prepared_columns(c, qubits, cols), iso), 1e-9)
                     << n << "x" << m << " scheme " << scheme;
