@@ -7,6 +7,7 @@
 // index (q[0] least significant). Results are circuits of nested circuits.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <Eigen/Core>

@@ -159,7 +159,7 @@ std::vector<QGate> LinearDepthDecomposition::decompose(const QGate& gate) const 
         result = CnU(q, kind_matrix(U4, gate.parameters()), false);
         break;
     case CP:
-        result = CnU(q, Eigen::Vector2cd(1, std::polar(1.0, gate.parameters()[0])).asDiagonal().toDenseMatrix(), false);
+        result = CnU(q, Eigen::Vector2cd(1, std::polar(1.0, gate.parameters().at(0))).asDiagonal().toDenseMatrix(), false);
         break;
     case SWAP: {
         const Eigen::Matrix2cd x = kind_matrix(X);

@@ -1,9 +1,12 @@
 #include "Utils/UniformlyControlledGates.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 #include <Eigen/Dense>
 #include <fmt/format.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "SynthesisTestSupport.h"
@@ -96,4 +97,35 @@ TEST(IsometryDecomposition, RefusesBadInput) {
     const std::string line = expect_throw_with<std::runtime_error>(
         [&] { isometry_decomposition(iso, {0, 1, 2}, IsoScheme(2)); }, "\"type error!\"");
     EXPECT_NE(line.find("decompose type error!"), std::string::npos) << line;
+}
+
+TEST(IsometryDecomposition, MultiControlledStepsFollowTheColumnIndex) {
+    // 8 x 4 on qubits 0, 1, 2 (the reversed list is 2, 1, 0): column 3 needs one
+    // multi-controlled step at s = 2 controlled by qubits 0 and 1; column 1 one at
+    // s = 1 and one at s = 2, each controlled by qubit 0.
+    const IsometryDecomposition decomposition;
+    const Qubits reversed_list{2, 1, 0};
+    auto cnot_controls = [](const QCircuit& step) {
+        std::set<size_t> controls;
+        for (const QGate& g : step.gate_operations(false))
+            if (g.gate_type() == CNOT) controls.insert(g.target_qubits()[0]);
+        return controls;
+    };
+    Dense v = random_isometry(8, 4, 12);
+    const QCircuit third = decomposition._decompose_column(reversed_list, 3, 3, v);
+    ASSERT_EQ(third.operations.size(), 4u);  // uc, uc, mc, uc
+    const QCircuit& mc = std::get<QCircuit>(third.operations[2]);
+    EXPECT_EQ(count_kind(mc.gate_operations(false), U4), 4u);
+    EXPECT_EQ(cnot_controls(mc), std::set<size_t>({0, 1}));
+    for (const QGate& g : mc.gate_operations(false))
+        if (g.gate_type() == U4) EXPECT_EQ(g.target_qubits(), Qubits({2}));
+
+    v = random_isometry(8, 4, 13);
+    const QCircuit second = decomposition._decompose_column(reversed_list, 3, 1, v);
+    ASSERT_EQ(second.operations.size(), 5u);  // uc, mc, uc, mc, uc
+    for (size_t i : {1, 3}) {
+        const QCircuit& step = std::get<QCircuit>(second.operations[i]);
+        EXPECT_EQ(count_kind(step.gate_operations(false), U4), 2u);
+        EXPECT_EQ(cnot_controls(step), std::set<size_t>({0}));
+    }
 }
