@@ -76,7 +76,7 @@ TEST(QSDecomposition, RandomUnitariesBothModes) {
     for (const Qubits& order : orders) {
         const Dense u = haar_unitary(Eigen::Index{1} << order.size(), seed++);
         expect_synthesizes(u, order, QSD, "haar");
-        if (order.size() <= 5) expect_synthesizes(u, order, CSD, "haar");
+        expect_synthesizes(u, order, CSD, "haar");
     }
 }
 
