@@ -70,7 +70,7 @@ inline const std::vector<GateType> kOneQubitKinds{I, X, Y, Z, X1, Y1, Z1, H, T, 
 inline const std::vector<GateType> kTwoQubitKinds{CNOT, CZ, CU, CP, RYY, RXX, RZZ, RZX, ISWAP, SQISWAP, SWAP};
 
 struct CircuitOptions {
-    bool oracles = true;     // two-qubit ORACLE gates (their synthesis draws random factors)
+    bool oracles = true;     // ORACLE gates and controlled RPHI (their synthesis draws random factors)
     bool controlled = true;  // one-qubit kinds under one control
     bool daggers = true;
     bool cuts = false;       // barriers
@@ -93,6 +93,7 @@ inline std::vector<QGate> random_circuit(std::mt19937& rng, size_t n, int count,
             gates.emplace_back(kind, std::vector<size_t>{a, b}, angles(rng, parameter_count(kind)));
         } else if (shape == 8 && options.controlled) {
             const GateType kind = kOneQubitKinds[1 + rng() % (kOneQubitKinds.size() - 1)];  // I has no rule under control
+            if (kind == RPHI && !options.oracles) continue;
             gates.emplace_back(kind, std::vector<size_t>{a}, std::vector<size_t>{b}, angles(rng, parameter_count(kind)));
         } else if (shape == 9 && options.oracles) {
             gates.push_back(QOracle({a, b}, synth_test::haar_unitary(4, unsigned(rng()))));
