@@ -124,6 +124,14 @@ inline std::unordered_set<GateType> used_kinds(const std::vector<QGate>& gates) 
     return kinds;
 }
 
+// The largest qubit index of the gates (0 without gates).
+inline size_t max_qubit_of(const std::vector<QGate>& gates) {
+    size_t largest = 0;
+    for (const QGate& gate : gates)
+        for (const size_t q : gate.qubits()) largest = std::max(largest, q);
+    return largest;
+}
+
 // The program's gates (measurements left out) and its measurements, in order.
 inline std::vector<QGate> program_gates(const QProg& prog) {
     std::vector<QGate> gates;
