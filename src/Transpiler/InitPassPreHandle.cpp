@@ -70,7 +70,11 @@ double chain_phase(const QGate& source, const std::vector<QGate>& translated) {
 std::vector<QGate> translate_keeping_controls(const TranslationChains& chains, const QGate& gate) {
     const std::vector<TranslationStep>* steps = chain_of(chains, gate.gate_type());
     if (steps == nullptr) return {gate};
-    std::vector<QGate> gates{gate};
+    // The rules read the qubits controls first: the chain runs on the bare
+    // gate and the controls are put back on its results.
+    QGate bare = gate;
+    bare.clear_control();
+    std::vector<QGate> gates{bare};
     for (const TranslationStep& step : *steps) gates = step(gates);
     const std::vector<size_t>& controls = gate.m_controls;
     if (!controls.empty()) {
