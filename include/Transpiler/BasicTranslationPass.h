@@ -69,6 +69,8 @@ public:
 
 private:
     struct MergeOptions;
+    // The DAG's gates after handle_control, their kinds added to `kinds`.
+    std::vector<QGate> handled_gates(const DAGQCircuit& dag, GateKindSet& kinds) const;
     void merge_and_translate(const std::vector<QGate>& gates, QProg& out, std::unordered_set<GateType>& used,
                              size_t max_qubit, size_t count, const MergeOptions& options) const;
 

@@ -16,9 +16,6 @@ namespace Vexil3 {
 
 namespace {
 
-constexpr size_t kSerialLimit = 2000;  // the DAG operations thread from 2001 gates on
-constexpr size_t kChunks = 10;
-
 // What a controlled one-qubit kind becomes: a new two-qubit gate or, for
 // the kinds without a two-qubit form, the tag of the controlled kind.
 struct ControlledForm {
@@ -55,14 +52,6 @@ const ControlledForm* controlled_form(GateType kind) {
     return nullptr;
 }
 
-// The translation of every gate, serially or in ten chunks.
-std::vector<std::vector<QGate>> translate_all(const TranslationChains& chains, const std::vector<QGate>& gates) {
-    if (gates.size() <= kSerialLimit) return {translate_each(chains, gates)};
-    return run_in_chunks(gates, kChunks, [&chains](const std::vector<QGate>& slice) {
-        return translate_each(chains, slice);
-    });
-}
-
 }  // namespace
 
 BasicTranslationPass::BasicTranslationPass(const std::string& name, int option)
@@ -88,20 +77,21 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, const TranspilationParamete
     std::vector<GateType> basis = parameter.basic_gates;
     basis.push_back(Measure);
     basis.push_back(BARRIER);
-
-    std::vector<QGate> gates = dag.gate_list();
     GateKindSet kinds;
+    const std::vector<QGate> gates = handled_gates(dag, kinds);
+    const TranslationChains chains = m_library.basic_search(kinds, basis);
+    const auto translated =
+        run_dag_scheme(gates, [&chains](const std::vector<QGate>& slice) { return translate_each(chains, slice); });
+    refill_dag(dag, translated, gates.size());
+}
+
+std::vector<QGate> BasicTranslationPass::handled_gates(const DAGQCircuit& dag, GateKindSet& kinds) const {
+    std::vector<QGate> gates = dag.gate_list();
     for (QGate& gate : gates) {
         handle_control(gate);
         kinds.insert(gate.gate_type());
     }
-    const TranslationChains chains = m_library.basic_search(kinds, basis);
-    const std::vector<std::vector<QGate>> translated = translate_all(chains, gates);
-
-    dag.clear();
-    if (dag.m_node_table.capacity() < 10 * gates.size()) dag.m_node_table.reserve(10 * gates.size());
-    for (const std::vector<QGate>& list : translated)
-        for (const QGate& gate : list) dag.add_vertex(gate);
+    return gates;
 }
 
 DAGQCircuit BasicTranslationPass::operate(const QCircuit& /*circuit*/, const TranspilationParameter& /*parameter*/) const {
@@ -113,12 +103,8 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, QProg& prog, std::vector<Ga
     basic_gates.push_back(Measure);
     basic_gates.push_back(BARRIER);
 
-    std::vector<QGate> gates = dag.gate_list();
     GateKindSet kinds;
-    for (QGate& gate : gates) {
-        handle_control(gate);
-        kinds.insert(gate.gate_type());
-    }
+    const std::vector<QGate> gates = handled_gates(dag, kinds);
     const TranslationChains chains = m_library.basic_search(kinds, basic_gates);
     // One-qubit gates and measurements pass; the rest go through their chains.
     auto translate_wide = [&chains](const std::vector<QGate>& slice) {
@@ -133,10 +119,7 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, QProg& prog, std::vector<Ga
         }
         return output;
     };
-    const std::vector<std::vector<QGate>> translated =
-        gates.size() <= kSerialLimit ? std::vector<std::vector<QGate>>{translate_wide(gates)}
-                                     : run_in_chunks(gates, kChunks, translate_wide);
-    for (const std::vector<QGate>& list : translated)
+    for (const std::vector<QGate>& list : run_dag_scheme(gates, translate_wide))
         for (const QGate& gate : list) append_gate_or_measure(prog, gate);
 }
 

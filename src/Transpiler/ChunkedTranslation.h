@@ -39,6 +39,25 @@ std::vector<std::vector<QGate>> run_in_chunks(const std::vector<QGate>& gates, s
     return results;
 }
 
+// The DAG operations' scheme: one serial run in the calling thread up to
+// 2000 gates, ten chunks on worker threads from 2001 on.
+template <typename Work>
+std::vector<std::vector<QGate>> run_dag_scheme(const std::vector<QGate>& gates, const Work& work) {
+    constexpr size_t kSerialLimit = 2000;
+    constexpr size_t kChunks = 10;
+    if (gates.size() <= kSerialLimit) return {work(gates)};
+    return run_in_chunks(gates, kChunks, work);
+}
+
+// The DAG emptied and refilled with the gates of `lists` in order, as nodes
+// without edges; room for ten nodes per input gate.
+inline void refill_dag(DAGQCircuit& dag, const std::vector<std::vector<QGate>>& lists, size_t input_gates) {
+    dag.clear();
+    if (dag.m_node_table.capacity() < 10 * input_gates) dag.m_node_table.reserve(10 * input_gates);
+    for (const std::vector<QGate>& list : lists)
+        for (const QGate& gate : list) dag.add_vertex(gate);
+}
+
 // Gates translated one by one through their chains, ten result slots
 // reserved per input gate.
 inline std::vector<QGate> translate_each(const TranslationChains& chains, const std::vector<QGate>& gates) {

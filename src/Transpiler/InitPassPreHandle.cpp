@@ -15,8 +15,6 @@ namespace Vexil3 {
 
 namespace {
 
-constexpr size_t kSerialLimit = 2000;
-constexpr size_t kChunks = 10;
 constexpr double kPhaseTolerance = 1e-12;
 
 const std::vector<GateType>& pre_handle_basis() {
@@ -109,14 +107,9 @@ void pre_handle(DAGQCircuit& dag) {
     for (const QGate& gate : gates) kinds.insert(gate.gate_type());
     const TranslationChains plan = library.basic_search(kinds, pre_handle_basis());
 
-    auto work = [&plan](const std::vector<QGate>& slice) { return translate_slice(plan, slice); };
-    const std::vector<std::vector<QGate>> translated =
-        gates.size() <= kSerialLimit ? std::vector<std::vector<QGate>>{work(gates)} : run_in_chunks(gates, kChunks, work);
-
-    dag.clear();
-    if (dag.m_node_table.capacity() < 10 * gates.size()) dag.m_node_table.reserve(10 * gates.size());
-    for (const std::vector<QGate>& list : translated)
-        for (const QGate& gate : list) dag.add_vertex(gate);
+    const auto translated =
+        run_dag_scheme(gates, [&plan](const std::vector<QGate>& slice) { return translate_slice(plan, slice); });
+    refill_dag(dag, translated, gates.size());
 }
 
 }  // namespace Vexil3

@@ -113,23 +113,7 @@ TEST(BasicTranslationPass, ThreadedRunGivesTheSerialNodeList) {
     const std::vector<QGate> gates = random_circuit(rng, 5, 2001, {.oracles = false});
     const TranspilationParameter parameter = parameter_with({CNOT, U3});
 
-    DAGQCircuit threaded = dag_of(gates);  // 2001 gates: ten chunks
-    pass.operate(threaded, parameter);
-    DAGQCircuit serial = dag_of({gates.begin(), gates.end() - 1});  // 2000 gates: one serial pass
-    pass.operate(serial, parameter);
-    DAGQCircuit last = dag_of({gates.back()});
-    pass.operate(last, parameter);
-
-    std::vector<QGate> expected = serial.gate_list();
-    for (const QGate& gate : last.gate_list()) expected.push_back(gate);
-    const std::vector<QGate> actual = threaded.gate_list();
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t k = 0; k < actual.size(); ++k) {
-        EXPECT_EQ(actual[k].gate_type(), expected[k].gate_type());
-        EXPECT_EQ(actual[k].qubits(), expected[k].qubits());
-        EXPECT_EQ(actual[k].parameters(), expected[k].parameters());
-        EXPECT_EQ(actual[k].is_dagger(), expected[k].is_dagger());
-    }
+    expect_threaded_matches_serial(gates, [&](DAGQCircuit& dag) { pass.operate(dag, parameter); });
 }
 
 TEST(BasicTranslationPass, FailureLeavesTheDagAsItWas) {

@@ -197,15 +197,8 @@ TEST(MergeAndTranslate, RphiModeDaggeredInputsAgreeSerialAndThreaded) {
     gates = handled(pass, gates);
     const Merged serial = merge(pass, gates, {RPHI, CZ}, 0, 0, Overload::Extended);
     const Merged threaded = merge(pass, gates, {RPHI, CZ}, 0, 3000, Overload::Extended);
-    const auto a = program_gates(serial.out), b = program_gates(threaded.out);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t k = 0; k < a.size(); ++k) {
-        EXPECT_EQ(a[k].gate_type(), b[k].gate_type());
-        EXPECT_EQ(a[k].qubits(), b[k].qubits());
-        for (size_t p = 0; p < a[k].parameters().size(); ++p)
-            EXPECT_NEAR(a[k].parameters()[p], b[k].parameters()[p], 1e-12);
-    }
-    expect_equal_up_to_z_layer(unitary_of(gates, 3), unitary_of(b, 3), 1e-8);
+    expect_same_gates(program_gates(threaded.out), program_gates(serial.out));
+    expect_equal_up_to_z_layer(unitary_of(gates, 3), unitary_of(program_gates(threaded.out), 3), 1e-8);
 }
 
 TEST(MergeAndTranslate, RphiModeNeedsBothRphiAndCz) {

@@ -179,21 +179,7 @@ TEST(PreHandle, ControlledGatesStayExact) {
 TEST(PreHandle, ThreadedRunGivesTheSerialGates) {
     std::mt19937 rng(2002);
     const std::vector<QGate> gates = random_circuit(rng, 4, 2001, {.oracles = false, .controlled = false});
-    DAGQCircuit threaded = dag_of(gates);
-    pre_handle(threaded);
-    DAGQCircuit serial = dag_of({gates.begin(), gates.end() - 1});
-    pre_handle(serial);
-    DAGQCircuit last = dag_of({gates.back()});
-    pre_handle(last);
-    std::vector<QGate> expected = serial.gate_list();
-    for (const QGate& gate : last.gate_list()) expected.push_back(gate);
-    const std::vector<QGate> actual = threaded.gate_list();
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t k = 0; k < actual.size(); ++k) {
-        EXPECT_EQ(actual[k].gate_type(), expected[k].gate_type());
-        EXPECT_EQ(actual[k].qubits(), expected[k].qubits());
-        EXPECT_EQ(actual[k].parameters(), expected[k].parameters());
-    }
+    expect_threaded_matches_serial(gates, [](DAGQCircuit& dag) { pre_handle(dag); });
 }
 
 TEST(PreHandle, FailureLeavesTheDagUnchanged) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <set>
@@ -145,6 +146,34 @@ inline std::vector<std::pair<size_t, size_t>> program_measures(const QProg& prog
     for (const QProgOp& op : prog.operation_list)
         if (const auto* measure = std::get_if<QMeasure>(&op)) measures.emplace_back(measure->get_qubit(), measure->get_cbit().index);
     return measures;
+}
+
+// The same gates: kinds, qubits, parameters and dagger flags.
+inline void expect_same_gates(const std::vector<QGate>& actual, const std::vector<QGate>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t k = 0; k < actual.size(); ++k) {
+        EXPECT_EQ(actual[k].gate_type(), expected[k].gate_type()) << "gate " << k;
+        EXPECT_EQ(actual[k].qubits(), expected[k].qubits()) << "gate " << k;
+        EXPECT_EQ(actual[k].is_dagger(), expected[k].is_dagger()) << "gate " << k;
+        ASSERT_EQ(actual[k].parameters().size(), expected[k].parameters().size()) << "gate " << k;
+        for (size_t p = 0; p < actual[k].parameters().size(); ++p)
+            EXPECT_NEAR(actual[k].parameters()[p], expected[k].parameters()[p], 1e-12) << "gate " << k;
+    }
+}
+
+// A DAG translation of all the gates (2001 or more: threaded) gives the
+// translation of all but the last (serial) followed by that of the last.
+inline void expect_threaded_matches_serial(const std::vector<QGate>& gates,
+                                           const std::function<void(DAGQCircuit&)>& translate) {
+    auto translated = [&translate](std::vector<QGate> part) {
+        DAGQCircuit dag;
+        dag.add_vertices(part);
+        translate(dag);
+        return dag.gate_list();
+    };
+    std::vector<QGate> expected = translated({gates.begin(), gates.end() - 1});
+    for (const QGate& gate : translated({gates.back()})) expected.push_back(gate);
+    expect_same_gates(translated(gates), expected);
 }
 
 // Every output kind is basic or passes (BARRIER and later).
