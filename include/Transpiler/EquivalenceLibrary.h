@@ -81,12 +81,17 @@ struct basic_search_step {
     RuleFunction rule;
 
     std::vector<QGate> operator()(const std::vector<QGate>& gates) const;
+    // The same on a list the caller gives up: its other gates are moved.
+    std::vector<QGate> operator()(std::vector<QGate>&& gates) const;
 };
 
 // The gate passed through its kind's steps (a kind without steps passes
 // unchanged); the rules ignore the dagger flag, so for a daggered gate every
 // result is daggered in turn and the list reversed.
 std::vector<QGate> apply_chain(const TranslationChains& chains, const QGate& gate);
+
+// One step applied to a list the caller gives up (moved through a search step).
+std::vector<QGate> run_step(const TranslationStep& step, std::vector<QGate>&& gates);
 
 // The steps of a kind, or null when the kind has none (the table is not changed).
 const std::vector<TranslationStep>* chain_of(const TranslationChains& chains, GateType kind);

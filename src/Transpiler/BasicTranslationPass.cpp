@@ -119,8 +119,7 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, QProg& prog, std::vector<Ga
         }
         return output;
     };
-    for (const std::vector<QGate>& list : run_dag_scheme(gates, translate_wide))
-        for (const QGate& gate : list) append_gate_or_measure(prog, gate);
+    append_all(prog, run_dag_scheme(gates, translate_wide));
 }
 
 }  // namespace Vexil3

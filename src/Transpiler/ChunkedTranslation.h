@@ -71,6 +71,14 @@ inline std::vector<QGate> translate_each(const TranslationChains& chains, const 
     return output;
 }
 
+// The unitary of a gate on one target without controls, dagger applied
+// (its matrix(true), built without the general expansion).
+inline Eigen::Matrix2cd one_qubit_unitary(const QGate& gate) {
+    Eigen::Matrix2cd u = gate.matrix_expanded();
+    if (gate.is_dagger()) u.adjointInPlace();
+    return u;
+}
+
 // The product of the one-qubit gates absorbed on each qubit since its last
 // flush (later gates multiply from the left).
 class OneQubitAccumulator {
@@ -81,9 +89,7 @@ public:
         m_products.at(qubit) = matrix * m_products[qubit];
         m_pending[qubit] = true;
     }
-    void absorb(const QGate& one_qubit_gate) {
-        absorb(one_qubit_gate.qubits().front(), Eigen::Matrix2cd(one_qubit_gate.matrix(true)));
-    }
+    void absorb(const QGate& one_qubit_gate) { absorb(one_qubit_gate.m_targets.front(), one_qubit_unitary(one_qubit_gate)); }
 
     // Emits the pending product of `qubit` as a U4 passed through `u4_chain`,
     // unless it is the identity up to a phase; true when it emitted.
@@ -107,9 +113,18 @@ private:
 };
 
 // A gate appended to a program, a Measure gate as the measurement it stands for.
-inline void append_gate_or_measure(QProg& prog, const QGate& gate) {
+inline void append_gate_or_measure(QProg& prog, QGate gate) {
     if (gate.gate_type() == Measure) prog.append(measurement_of(gate));
-    else prog.append(gate);
+    else prog.append(std::move(gate));
+}
+
+// Every gate of the lists, in order, moved to the end of the program.
+inline void append_all(QProg& prog, std::vector<std::vector<QGate>>&& lists) {
+    size_t total = 0;
+    for (const std::vector<QGate>& list : lists) total += list.size();
+    prog.operation_list.reserve(prog.operation_list.size() + total);
+    for (std::vector<QGate>& list : lists)
+        for (QGate& gate : list) append_gate_or_measure(prog, std::move(gate));
 }
 
 // One plus the largest qubit the gates use (0 without qubits).

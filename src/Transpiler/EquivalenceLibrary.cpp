@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Vexil3 {
 
@@ -119,18 +120,39 @@ TranslationChains EquivalenceLibrary::basic_search(GateKindSet types, std::vecto
     return chains;
 }
 
-std::vector<QGate> basic_search_step::operator()(const std::vector<QGate>& gates) const {
+namespace {
+
+// Each gate of `kind` replaced by the rule's gates, the others copied from a
+// const list or moved from a list the caller gave up.
+template <typename Gates>
+std::vector<QGate> rewrite(Gates& gates, GateType kind, const RuleFunction& rule) {
     std::vector<QGate> output;
     output.reserve(gates.size());
-    for (const QGate& gate : gates) {
+    for (auto& gate : gates) {
         if (gate.gate_type() != kind) {
-            output.push_back(gate);
+            if constexpr (std::is_const_v<Gates>) output.push_back(gate);
+            else output.push_back(std::move(gate));
             continue;
         }
         std::vector<QGate> replaced = rule(gate);
         output.insert(output.end(), std::make_move_iterator(replaced.begin()), std::make_move_iterator(replaced.end()));
     }
     return output;
+}
+
+}  // namespace
+
+std::vector<QGate> basic_search_step::operator()(const std::vector<QGate>& gates) const {
+    return rewrite(gates, kind, rule);
+}
+
+std::vector<QGate> basic_search_step::operator()(std::vector<QGate>&& gates) const {
+    return rewrite(gates, kind, rule);
+}
+
+std::vector<QGate> run_step(const TranslationStep& step, std::vector<QGate>&& gates) {
+    if (const auto* search_step = step.target<basic_search_step>()) return (*search_step)(std::move(gates));
+    return step(gates);
 }
 
 const std::vector<TranslationStep>* chain_of(const TranslationChains& chains, GateType kind) {
@@ -142,7 +164,7 @@ std::vector<QGate> apply_chain(const TranslationChains& chains, const QGate& gat
     const std::vector<TranslationStep>* steps = chain_of(chains, gate.gate_type());
     if (steps == nullptr) return {gate};
     std::vector<QGate> gates{gate};
-    for (const TranslationStep& step : *steps) gates = step(gates);
+    for (const TranslationStep& step : *steps) gates = run_step(step, std::move(gates));
     if (gate.is_dagger()) {
         for (QGate& result : gates) result.dagger_in_place();
         std::reverse(gates.begin(), gates.end());

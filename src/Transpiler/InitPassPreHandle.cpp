@@ -73,7 +73,7 @@ std::vector<QGate> translate_keeping_controls(const TranslationChains& chains, c
     QGate bare = gate;
     bare.clear_control();
     std::vector<QGate> gates{bare};
-    for (const TranslationStep& step : *steps) gates = step(gates);
+    for (const TranslationStep& step : *steps) gates = run_step(step, std::move(gates));
     const std::vector<size_t>& controls = gate.m_controls;
     if (!controls.empty()) {
         const double phase = chain_phase(gate, gates);

@@ -66,7 +66,7 @@ private:
     void one_qubit(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
         if (m_merge) return runs.absorb(gate);
         // The RPhi split reads the unitary, dagger applied, as one U4.
-        if (m_rphi) return emit(make_u4_gate(gate.m_targets.front(), Eigen::Matrix2cd(gate.matrix(true))));
+        if (m_rphi) return emit(make_u4_gate(gate.m_targets.front(), one_qubit_unitary(gate)));
         for (QGate& result : apply_chain(m_chains, gate)) emit(std::move(result));
     }
 
@@ -114,7 +114,7 @@ std::vector<QGate> to_rphi(const std::vector<std::vector<QGate>>& lists, size_t 
             if (gate.gate_type() >= BARRIER) {
                 output.push_back(gate);
             } else if (gate.qubits_num() == 1) {
-                const QGate u4 = make_u4_gate(gate.m_targets.front(), Eigen::Matrix2cd(gate.matrix(true)));
+                const QGate u4 = make_u4_gate(gate.m_targets.front(), one_qubit_unitary(gate));
                 for (const QGate& part : translate_u4_to_x1_rz(u4)) {
                     QGate native = decompose_to_RPhi(part, phases, compensation, compensate);
                     if (part.gate_type() != RZ) output.push_back(std::move(native));
@@ -170,11 +170,7 @@ void BasicTranslationPass::merge_and_translate(const std::vector<QGate>& gates, 
                  : std::vector<std::vector<QGate>>{translate(gates)};
     if (options.rphi) lists = {to_rphi(lists, qubits, *options.compensation, options.compensate)};
 
-    size_t total = 0;
-    for (const std::vector<QGate>& list : lists) total += list.size();
-    out.operation_list.reserve(out.operation_list.size() + total);
-    for (const std::vector<QGate>& list : lists)
-        for (const QGate& gate : list) append_gate_or_measure(out, gate);
+    append_all(out, std::move(lists));
 }
 
 }  // namespace Vexil3

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -55,6 +56,14 @@ public:
     template <typename Operation>
     QProg& append(const Operation& operation) {
         operation_list.emplace_back(std::in_place_type<Operation>, operation);
+        invalidate_caches();
+        return *this;
+    }
+    // The same for an operation the caller gives up: it is moved in.
+    template <typename Operation>
+        requires(!std::is_lvalue_reference_v<Operation>)
+    QProg& append(Operation&& operation) {
+        operation_list.emplace_back(std::in_place_type<Operation>, std::move(operation));
         invalidate_caches();
         return *this;
     }
