@@ -50,7 +50,10 @@ public:
         std::vector<QGate> output;
         output.reserve(10 * gates.size());
         OneQubitAccumulator runs(m_qubits);
-        const auto emit = [&output](QGate gate) { output.push_back(std::move(gate)); };
+        const auto emit = [this, &output](QGate gate) {
+            if (m_rphi && gate.gate_type() < BARRIER && gate.qubits_num() == 1) return split_for_rphi(gate, output);
+            output.push_back(std::move(gate));
+        };
         for (const QGate& gate : gates) {
             if (gate.gate_type() >= BARRIER) pass(gate, runs, emit);
             else if (gate.qubits_num() == 1) one_qubit(gate, runs, emit);
@@ -65,8 +68,7 @@ private:
     template <typename Emit>
     void one_qubit(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
         if (m_merge) return runs.absorb(gate);
-        // The RPhi split reads the unitary, dagger applied, as one U4.
-        if (m_rphi) return emit(make_u4_gate(gate.m_targets.front(), one_qubit_unitary(gate)));
+        if (m_rphi) return emit(gate);
         for (QGate& result : apply_chain(m_chains, gate)) emit(std::move(result));
     }
 
@@ -96,15 +98,21 @@ private:
         emit(gate);
     }
 
+    // A one-qubit gate as X1 (X for a half turn) and RZ gates: the unitary,
+    // dagger applied, read as one U4 first.
+    static void split_for_rphi(const QGate& gate, std::vector<QGate>& output) {
+        for (QGate& part : translate_u4_to_x1_rz(make_u4_gate(gate.m_targets.front(), one_qubit_unitary(gate))))
+            output.push_back(std::move(part));
+    }
+
     const TranslationChains& m_chains;
     bool m_merge;
     bool m_rphi;
     size_t m_qubits;
 };
 
-// The RPhi form of translated gates, in circuit order on the calling
-// thread: one-qubit unitaries split into X1/X and RZ, every RZ carried as a
-// phase, every other gate through decompose_to_RPhi.
+// The RPhi form of split gates, in circuit order on the calling thread:
+// every RZ carried as a phase, X, X1 and CZ through decompose_to_RPhi.
 std::vector<QGate> to_rphi(const std::vector<std::vector<QGate>>& lists, size_t qubits,
                            const CompensationMap& compensation, bool compensate) {
     std::vector<double> phases(qubits, 0.0);
@@ -113,15 +121,10 @@ std::vector<QGate> to_rphi(const std::vector<std::vector<QGate>>& lists, size_t 
         for (const QGate& gate : list) {
             if (gate.gate_type() >= BARRIER) {
                 output.push_back(gate);
-            } else if (gate.qubits_num() == 1) {
-                const QGate u4 = make_u4_gate(gate.m_targets.front(), one_qubit_unitary(gate));
-                for (const QGate& part : translate_u4_to_x1_rz(u4)) {
-                    QGate native = decompose_to_RPhi(part, phases, compensation, compensate);
-                    if (part.gate_type() != RZ) output.push_back(std::move(native));
-                }
-            } else {
-                output.push_back(decompose_to_RPhi(gate, phases, compensation, compensate));
+                continue;
             }
+            QGate native = decompose_to_RPhi(gate, phases, compensation, compensate);
+            if (gate.gate_type() != RZ) output.push_back(std::move(native));
         }
     }
     return output;
