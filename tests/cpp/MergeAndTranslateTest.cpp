@@ -86,6 +86,21 @@ TEST(MergeAndTranslate, ThreadedAndSerialMergingAgree) {
     EXPECT_LT(distance_up_to_phase(unitary_of(program_gates(serial.out), 3), unitary_of(gates, 3)), 1e-8);
 }
 
+TEST(MergeAndTranslate, RunsNeverCrossAChunkBorder) {
+    // Four gates and a count above 2000: four chunks of one gate, each
+    // closing its own run; serially the runs close in ascending qubit order.
+    const BasicTranslationPass pass("default", 0);
+    std::vector<QGate> gates;
+    for (size_t q = 4; q-- > 0;) gates.push_back(QGate(RX, {q}, {0.3}));
+    auto targets = [](const Merged& merged) {
+        std::vector<size_t> order;
+        for (const QGate& gate : program_gates(merged.out)) order.push_back(gate.target_qubits().front());
+        return order;
+    };
+    EXPECT_EQ(targets(merge(pass, gates, {CNOT, U3}, 1, 3000)), (std::vector<size_t>{3, 2, 1, 0}));
+    EXPECT_EQ(targets(merge(pass, gates, {CNOT, U3}, 1, 0)), (std::vector<size_t>{0, 1, 2, 3}));
+}
+
 TEST(MergeAndTranslate, LevelOneMergesOneQubitRuns) {
     const BasicTranslationPass pass("default", 0);
     const Merged ht = merge(pass, {QGate(H, {0}, {}), QGate(T, {0}, {})}, {CNOT, U3}, 1, 0);
