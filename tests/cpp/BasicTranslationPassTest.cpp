@@ -132,6 +132,19 @@ TEST(BasicTranslationPass, FailureLeavesTheDagAsItWas) {
     EXPECT_EQ(wide.get_num_gates(), 1u);
 }
 
+TEST(BasicTranslationPass, EchoAndIdleNeedTheCallersBasis) {
+    const BasicTranslationPass pass("default", 0);
+    DAGQCircuit dag = dag_of({QGate(ECHO, {0}, {}), QGate(H, {0}, {})});
+    try {
+        pass.operate(dag, parameter_with({CNOT, U3}));
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "gate typeECHO cannot convert to the current basic gates");
+    }
+    pass.operate(dag, parameter_with({CNOT, U3, ECHO}));
+    EXPECT_EQ(dag.gate_list().front().gate_type(), ECHO);
+}
+
 TEST(BasicTranslationPass, CircuitOperationIsWithdrawn) {
     const BasicTranslationPass pass("default", 0);
     try {

@@ -152,6 +152,21 @@ TEST(MergeAndTranslate, EmptyBasisCopiesTheGatesThrough) {
     }
 }
 
+TEST(MergeAndTranslate, QubitsBeyondMaxQubitAreCovered) {
+    // The accumulators and phases cover every qubit the gates use, whatever
+    // the caller's largest index says.
+    const BasicTranslationPass pass("default", 0);
+    std::vector<QGate> gates{QGate(RX, {3}, {0.3}), QGate(CZ, {3, 1}, {}), QGate(H, {1}, {})};
+    for (const bool rphi : {false, true}) {
+        QProg out;
+        std::unordered_set<GateType> used = used_kinds(gates);
+        pass.merage_and_translation(gates, out, used, 0, 0, 1, rphi ? std::vector<GateType>{RPHI, CZ}
+                                                                    : std::vector<GateType>{CNOT, U3},
+                                    {}, false);
+        EXPECT_FALSE(out.operation_list.empty());
+    }
+}
+
 TEST(MergeAndTranslate, FailureAppendsNothing) {
     const BasicTranslationPass pass("default", 0);
     std::vector<QGate> gates{QGate(H, {1}, {}), QGate(CNOT, {0, 1}, {}), QOracle({0}, synth_test::haar_unitary(2, 3))};
