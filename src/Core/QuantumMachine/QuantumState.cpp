@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "Utils/ErrorReport.h"
 
@@ -22,6 +24,48 @@ FlatMatrix flatten_row_major(const Eigen::MatrixXcd& m) {
     for (Eigen::Index r = 0; r < m.rows(); ++r)
         for (Eigen::Index c = 0; c < m.cols(); ++c) flat[static_cast<size_t>(r * m.cols() + c)] = m(r, c);
     return flat;
+}
+
+// Puts the targets in the order in which the engine reads the gate's matrix.
+// A gate's own matrix has its first target as the high bit where
+// first_target_is_high_bit holds, else target j as bit j. The MPS engine
+// reads the first listed qubit as the high bit; the state-vector engine
+// orders one- and two-target kinds itself and reads bit j of a larger matrix
+// from the j-th listed target.
+template <typename Engine>
+void order_targets_for_engine(std::vector<size_t>& targets, GateType type) {
+    const bool first_high = first_target_is_high_bit(type);
+    if constexpr (std::is_same_v<Engine, QStateMPS>) {
+        if (!first_high) std::reverse(targets.begin(), targets.end());
+    } else if (targets.size() >= 3 && first_high) {
+        std::reverse(targets.begin(), targets.end());
+    }
+}
+
+// A Kraus operation reads its j-th qubit as bit j of its operators; the MPS
+// engine reads the first listed qubit as the high bit.
+template <typename Engine>
+std::vector<size_t> kraus_qubits_for_engine(std::vector<size_t> qubits) {
+    if constexpr (std::is_same_v<Engine, QStateMPS>) std::reverse(qubits.begin(), qubits.end());
+    return qubits;
+}
+
+// `shots` samples of the measured qubits, each from a working copy of the
+// register, recorded as shots: the MPS engine never builds the amplitudes.
+void record_register_samples(QStateMPS& engine, QResult& result, const std::vector<size_t>& measured_qubits,
+                             const std::vector<size_t>& measured_cbits, size_t shots) {
+    if (shots > static_cast<size_t>(std::numeric_limits<int>::max()))
+        VEXIL3_REPORT_ERROR("measure_noncollapsing", fmt::format("{} shots are too many to sample.", shots));
+    std::vector<size_t> qubits = measured_qubits;
+    std::sort(qubits.begin(), qubits.end());
+    qubits.erase(std::unique(qubits.begin(), qubits.end()), qubits.end());
+    std::vector<size_t> slot(measured_qubits.size());
+    for (size_t j = 0; j < slot.size(); ++j)
+        slot[j] = static_cast<size_t>(std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin());
+    for (const std::vector<size_t>& outcome : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
+        for (size_t j = 0; j < measured_cbits.size(); ++j) result.m_cbits[measured_cbits[j]] = outcome[slot[j]] != 0;
+        result.record_shot();
+    }
 }
 
 std::mt19937_64& read_out_engine() {
@@ -46,13 +90,14 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
     if (type > CONTROLLED_U3) return;  // barriers, measure markers, echo and idle change nothing
     const bool dagger = m_is_dagger != gate.is_dagger();
     std::vector<size_t> targets = gate.target_qubits();
-    const std::vector<size_t> controls = merged_controls(gate);
+    std::vector<size_t> controls = merged_controls(gate);
     for (size_t t : targets)
         if (std::binary_search(controls.begin(), controls.end(), t))
             VEXIL3_REPORT_ERROR("process_gate", "Repeated qubit positions found.");
     if (targets.empty()) VEXIL3_REPORT_ERROR("process_gate", "gate.qubits_num() == 0.");
 
     FlatMatrix flat = flatten_row_major(gate.matrix(false));
+    order_targets_for_engine<Engine>(targets, type);
     switch (targets.size()) {
         case 1:
             if (controls.empty()) m_qstate.apply_single_gate(targets[0], flat, dagger, type);
@@ -63,8 +108,6 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
             else m_qstate.apply_double_gate_with_control(targets[0], targets[1], controls, flat, dagger, type);
             return;
         default:
-            // The engine reads bit j of a multi-target matrix as the j-th listed target.
-            if (first_target_is_high_bit(type)) std::reverse(targets.begin(), targets.end());
             if (controls.empty()) m_qstate.apply_gate(targets, flat, dagger);
             else m_qstate.apply_control_gate(targets, controls, flat, dagger);
     }
@@ -72,7 +115,7 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
 
 template <typename Engine>
 void QuantumState<Engine>::process_karus(const Karus& karus) {
-    const std::vector<size_t> qubits = karus.qubits();
+    std::vector<size_t> qubits = kraus_qubits_for_engine<Engine>(karus.qubits());
     std::vector<FlatMatrix> operators = karus.karus_matrices();
     if (operators.empty()) return;  // no operator: the state is left as it is
 
@@ -113,6 +156,8 @@ void QuantumState<Engine>::process_measure(const QMeasure& measure) {
 template <typename Engine>
 void QuantumState<Engine>::measure_noncollapsing(size_t shots) {
     if (m_measure_qubits.empty()) return;
+    if constexpr (std::is_same_v<Engine, QStateMPS>)
+        return record_register_samples(m_qstate, m_result, m_measure_qubits, m_measure_cbits, shots);
     const std::vector<double> probs = m_result.get_prob_list(m_measure_qubits);
     for (size_t outcome : sample_outcomes(probs, shots)) {
         for (size_t j = 0; j < m_measure_cbits.size(); ++j) m_result.m_cbits[m_measure_cbits[j]] = (outcome >> j) & 1u;
@@ -122,5 +167,6 @@ void QuantumState<Engine>::measure_noncollapsing(size_t shots) {
 
 template class QuantumState<QStateCPU<double>>;
 template class QuantumState<QStateCPU<float>>;
+template class QuantumState<QStateMPS>;
 
 }  // namespace Vexil3
