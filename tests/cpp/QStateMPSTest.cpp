@@ -2,7 +2,6 @@
 
 #include <numeric>
 
-#include "CircuitTestSupport.h"
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "MPSTestSupport.h"
 #include "TestSupport.h"
@@ -10,53 +9,6 @@
 using namespace Vexil3;
 using namespace mps_test;
 
-namespace {
-
-// A register of n qubits spread by U3 rotations and entangled by a CNOT chain
-// and a few long-range CZs, with its dense state vector alongside.
-struct Entangled {
-    QStateMPS mps;
-    Amplitudes dense;
-};
-
-Entangled entangled(size_t n) {
-    Entangled e;
-    e.mps.init_state(0, 0, n);
-    e.dense.assign(size_t{1} << n, 0.0);
-    e.dense[0] = 1.0;
-    auto apply = [&](const QGate& gate) {
-        circuit_test::apply_reference(e.dense, gate);
-        std::vector<size_t> targets = gate.target_qubits(), controls = gate.control_qubits();
-        Amplitudes flat;
-        const Eigen::MatrixXcd m = gate.matrix(false);
-        for (Eigen::Index r = 0; r < m.rows(); ++r)
-            for (Eigen::Index c = 0; c < m.cols(); ++c) flat.push_back(m(r, c));
-        if (targets.size() == 1 && controls.empty()) e.mps.apply_single_gate(targets[0], flat, false, gate.gate_type());
-        else if (targets.size() == 1) e.mps.apply_single_gate_with_control(targets[0], controls, flat, false, gate.gate_type());
-        else e.mps.apply_double_gate(targets[0], targets[1], flat, false, gate.gate_type());
-    };
-    for (size_t q = 0; q < n; ++q) apply(QGate(U3, {q}, {0.4 + q, 0.9 * q, -0.3}));
-    for (size_t q = 0; q + 1 < n; ++q) apply(QGate(CNOT, {q, q + 1}, {}));
-    for (size_t q = 0; q < n; ++q) apply(QGate(RY, {q}, {0.7 + 0.2 * q}));
-    apply(QGate(CZ, {0, n - 1}, {}));
-    apply(QGate(CNOT, {n - 2, 1}, {}));
-    return e;
-}
-
-Amplitudes flat_of(const Eigen::MatrixXcd& m) {
-    Amplitudes flat;
-    for (Eigen::Index r = 0; r < m.rows(); ++r)
-        for (Eigen::Index c = 0; c < m.cols(); ++c) flat.push_back(m(r, c));
-    return flat;
-}
-
-Amplitudes basis(size_t n, size_t index) {
-    Amplitudes v(size_t{1} << n, 0.0);
-    v[index] = 1.0;
-    return v;
-}
-
-}  // namespace
 
 TEST(QStateMPS, AllZeroRegister) {
     QStateMPS mps;

@@ -52,14 +52,21 @@ std::string bits_of_number(const std::string& text, std::size_t n) {
 
 // ---- collapsing and sampled measurement -----------------------------------------------
 
+// The outcome is drawn against the local norm <I> as well as <Z>, so that a
+// register left unnormalised by a projector gives each outcome its
+// conditional probability, as the state-vector engine does; the kept half is
+// renormalised by its own probability.
 int QStateMPS::apply_measure(std::size_t qubit) {
     check_qubits({qubit}, "apply_measure");
-    const double p0 = (expectation_value_pauli({qubit}).real() + 1.0) * 0.5;
-    const double u = random_generator19937(0.0, 1.0);
-    const int outcome = u < p0 ? 0 : 1;
-    Eigen::MatrixXcd projector = Eigen::MatrixXcd::Zero(2, 2);
-    projector(outcome, outcome) = 1.0 / std::sqrt(outcome == 0 ? p0 : 1.0 - p0);
     const std::size_t position = qubit_site[qubit];
+    const double norm = expectation_value_pauli_internal({position}, {I}, position, position, 0).real();
+    if (!(norm > 0.0) || std::isinf(norm))
+        VEXIL3_REPORT_ERROR("apply_measure", fmt::format("state norm {} cannot be measured.", norm));
+    const double p0 = (expectation_value_pauli({qubit}).real() + norm) * 0.5;
+    const double u = random_generator19937(0.0, 1.0);
+    const int outcome = u * norm < p0 ? 0 : 1;
+    Eigen::MatrixXcd projector = Eigen::MatrixXcd::Zero(2, 2);
+    projector(outcome, outcome) = 1.0 / std::sqrt(outcome == 0 ? p0 : norm - p0);
     site_tensors[position].apply_physical_matrix(projector, false);
     resplit_outward(position, position);
     return outcome;
