@@ -45,17 +45,25 @@ TEST(QStateMPS, HeldStatesLoadReversedAndAreValidated) {
     mps.init_state(0, heavy);
     EXPECT_EQ(mps.held_state, heavy);  // kept, not renormalised
 
-    // A random held state of 5 qubits loads exactly, with canonical bonds.
+}
+
+TEST(QStateMPS, RandomHeldStatesLoadExactlyWithCanonicalBonds) {
+    // 14 qubits: the middle splits are 128 x 128, beyond the size where
+    // divide-and-conquer SVD takes over.
     std::mt19937 rng(3);
     std::normal_distribution<double> normal;
-    Amplitudes random(32);
-    double norm = 0;
-    for (auto& a : random) norm += std::norm(a = {normal(rng), normal(rng)});
-    for (auto& a : random) a /= std::sqrt(norm);
-    mps.init_state(0, random);
-    mps.init_state(0, 0, 5);
-    EXPECT_LT(max_distance(mps.get_state_vector(), random), 1e-12);
-    expect_canonical_bonds(mps);
+    for (size_t n : {5, 14}) {
+        Amplitudes random(size_t{1} << n);
+        double norm = 0;
+        for (auto& a : random) norm += std::norm(a = {normal(rng), normal(rng)});
+        for (auto& a : random) a /= std::sqrt(norm);
+        QStateMPS mps;
+        mps.init_state(0, random);
+        mps.init_state(0, 0, n);
+        EXPECT_LT(max_distance(mps.get_state_vector(), random), 1e-12);
+        EXPECT_EQ(mps.max_bond_dimension(), size_t{1} << (n / 2));
+        expect_canonical_bonds(mps);
+    }
 }
 
 TEST(QStateMPS, InitMatrixStateOfOneSite) {

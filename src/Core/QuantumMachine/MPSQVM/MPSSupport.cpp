@@ -22,12 +22,18 @@ bool has_nan(const Eigen::MatrixXcd& m) {
 }  // namespace
 
 // Eigen's divide-and-conquer SVD is much faster on large matrices but can
-// lose accuracy on some of them; its factors are kept only when they
-// reproduce the matrix, and Jacobi sweeps decide otherwise and on small ones.
+// lose accuracy on some of them; its factors are kept only when they are
+// orthonormal and reproduce the matrix, and Jacobi sweeps decide otherwise
+// and on small matrices.
 template <typename Svd>
-bool reproduces(const Svd& svd, const Eigen::MatrixXcd& a) {
-    const Eigen::MatrixXcd rebuilt = svd.matrixU() * svd.singularValues().asDiagonal() * svd.matrixV().adjoint();
-    return (rebuilt - a).norm() <= 1e-12 * std::max(a.norm(), 1e-300);
+bool is_accurate(const Svd& svd, const Eigen::MatrixXcd& a) {
+    constexpr double kTolerance = 1e-12;
+    const Eigen::MatrixXcd& u = svd.matrixU();
+    const Eigen::MatrixXcd& v = svd.matrixV();
+    const Eigen::MatrixXcd rebuilt = u * svd.singularValues().asDiagonal() * v.adjoint();
+    return (rebuilt - a).norm() <= kTolerance * a.norm() &&
+           (u.adjoint() * u - Eigen::MatrixXcd::Identity(u.cols(), u.cols())).norm() <= kTolerance * double(u.cols()) &&
+           (v.adjoint() * v - Eigen::MatrixXcd::Identity(v.cols(), v.cols())).norm() <= kTolerance * double(v.cols());
 }
 
 template <typename Svd>
@@ -43,7 +49,7 @@ TruncatedSvd truncated_svd(const Eigen::MatrixXcd& a, const char* function, cons
     constexpr Eigen::Index kDivideAndConquerSize = 64;
     if (std::min(a.rows(), a.cols()) > kDivideAndConquerSize) {
         const Eigen::BDCSVD<Eigen::MatrixXcd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
-        if (reproduces(svd, a)) return truncate(svd, function, message);
+        if (is_accurate(svd, a)) return truncate(svd, function, message);
     }
     const Eigen::JacobiSVD<Eigen::MatrixXcd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
     return truncate(svd, function, message);
