@@ -32,6 +32,7 @@ test: test-cpp test-python
 
 demo: build
 	@PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) examples/quickstart.py
+	@PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) examples/noisy_bell.py
 
 bench: configure
 	@cmake -S . -B $(BUILD_DIR) -DVEXIL3_BUILD_BENCH=ON >/dev/null

@@ -32,11 +32,22 @@ show(f"X ** 0.5 = {sqrt_x!r}; squared", sqrt_x.matrix(True) @ sqrt_x.matrix(True
 # circuit is flattened into gates.
 bell = vexil3.QCircuit().append(vexil3.create_gate("H", [0])).append(vexil3.create_gate("CNOT", [0, 1]))
 print(f"{bell!r}: depth {bell.depth()}, ops {bell.count_ops()}")
+print(bell)  # the text drawing
 for gate in bell.control([2]).dagger().gate_operations():
     print("  controlled and daggered:", gate)
 
 program = vexil3.QProg(bell).measure(0, 0).measure(1, 1)
 print(f"{program!r}: measures qubits {program.measure_qubits()} into bits {program.cbits()}")
+
+# Circuits and programs write themselves as TessarIR text: a circuit keeps its
+# CONTROL and DAGGER blocks, a program writes each gate with its own.
+rotated_bell = (vexil3.QCircuit().append(vexil3.create_gate("H", [0]))
+                .append(vexil3.create_gate("CNOT", [0, 1]))
+                .append(vexil3.create_gate("RZ", [1], [np.pi / 4])))
+print("TessarIR of a Bell circuit with an RZ, controlled by qubit 2 and daggered:")
+print(rotated_bell.control([2]).dagger().tessarir(precision=4), end="")
+print("TessarIR of the measured program:")
+print(program.tessarir(), end="\n")
 
 # quantum_info takes these circuits: the unitary of the Bell circuit, and a
 # density matrix evolved through it.

@@ -184,6 +184,22 @@ TEST(CPUQVM, KeysPutTheHighestBitFirstAndReadOutErrorsMix) {
     clear_simulation_seed();
 }
 
+// Measurements at the end of a program are sampled; their read-out errors
+// still apply: H, then a read-out that reports 1 for a true 0 half the time.
+TEST(CPUQVM, ReadOutErrorsApplyToMeasurementsAtTheEnd) {
+    set_simulation_seed(8);
+    QProg prog;
+    prog.append(QGate(H, {0}, {}));
+    QMeasure measure(Qubit{0}, CBit{0, 0});
+    measure.set_read_out_error({{0.5, 0.5}, {0.0, 1.0}});
+    prog.append(measure);
+    CPUQVM<double> machine;
+    constexpr size_t kShots = 20000;
+    machine.run(prog, kShots);
+    EXPECT_NEAR(double(machine.result().m_counts["1"]), 0.75 * kShots, 6 * std::sqrt(kShots * 0.75 * 0.25));
+    clear_simulation_seed();
+}
+
 TEST(CPUQVM, KrausOperationsRunAndAverageToTheChannel) {
     set_simulation_seed(4242);
     const double gamma = 0.35;
@@ -244,7 +260,6 @@ TEST(QResult, RecordsAndProbabilities) {
 
 TEST(CPUQVM, NoisyRunsAverageToTheExactChannel) {
     set_simulation_seed(31337);
-    seed_random_engine(noise_random_engine());
     const double theta = 1.1, gamma = 0.3, flip = 0.25;
     QProg prog;
     prog.append(QGate(RY, {0}, {theta}));

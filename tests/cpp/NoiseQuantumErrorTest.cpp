@@ -47,7 +47,6 @@ std::string drawn_string(const QCircuit& circuit, const std::vector<size_t>& qub
 void expect_draws_follow(const QuantumError& error, const std::vector<size_t>& qubits,
                          const std::map<std::string, double>& expected) {
     set_simulation_seed(20240611);
-    seed_random_engine(noise_random_engine());
     const int n = 100000;
     std::map<std::string, int> counts;
     for (int i = 0; i < n; ++i) ++counts[drawn_string(error.error_circuit(qubits), qubits)];

@@ -32,7 +32,6 @@ Amplitudes noisy_cz_shot(const QuantumError& error) {
 // e1.tensor(e2) puts e1 on the gate's first qubit whatever the error's form.
 TEST(NoiseTensor, FirstErrorLandsOnTheFirstQubitInBothForms) {
     set_simulation_seed(7);
-    seed_random_engine(noise_random_engine());
     const QuantumError pauli = pauli_x_error(1.0).tensor(pauli_x_error(0.0));  // "XI": X on the first qubit
     const QuantumError kraus = QuantumError(NoiseUtils::KarusList{{0, 1, 1, 0}})
                                    .tensor(QuantumError(NoiseUtils::KarusList{{1, 0, 0, 1}}));  // X (x) I

@@ -68,8 +68,8 @@ private:
     void compose_with_itself();
 };
 
-// The engine behind the draws of `error_circuit`, set up on first use. To
-// repeat draws, call set_simulation_seed and then seed_random_engine on it.
+// The engine behind the draws of `error_circuit`: the stream "noise" of the
+// simulation engines, reseeded by set_simulation_seed.
 std::mt19937_64& noise_random_engine();
 
 QuantumError pauli_x_error(double p);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,13 @@ public:
     // The circuit's unitary over qubits 0..max used (qubit q on bit q).
     Eigen::MatrixXcd matrix() const;
 
+    // TessarIR text. The body keeps circuit-level CONTROL and DAGGER blocks
+    // where they describe the circuit exactly and writes the flattened gates
+    // otherwise; it raises max_qubit to the highest qubit written. tessarir
+    // adds the QINIT and CREG header lines.
+    std::string ir_str(size_t& max_qubit, std::uint32_t precision) const;
+    std::string tessarir(std::uint32_t precision) const;
+
     // Renumbers the qubits: the k-th lowest qubit becomes new_qubits[k].
     QCircuit& remap(const std::vector<int>& new_qubits);
     QCircuit& remap(std::initializer_list<int> new_qubits);
@@ -101,5 +109,9 @@ private:
 // The layering rule over per-operation qubit lists: each list lands in the
 // first layer after every earlier list that shares a qubit with it.
 Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists);
+
+// Writes the text drawing of the circuit, with the print options
+// "param_show" and "linewidth".
+std::ostream& operator<<(std::ostream& out, const QCircuit& circuit);
 
 }  // namespace Vexil3

@@ -27,6 +27,9 @@ public:
     size_t get_qubit() const { return m_qubit; }
     CBit get_cbit() const { return m_cbit; }
 
+    // "MEASURE q[<qubit>],c[<cbit>]"; raises both maxima to the indices written.
+    std::string ir_str(size_t& max_qubit, size_t& max_cbit) const;
+
     // Row r holds the probabilities of recording 0 and 1 when the outcome is r.
     void set_read_out_error(const std::vector<std::vector<double>>& probs) { m_read_out_probs = probs; }
     const std::vector<std::vector<double>>& get_read_out_probs() const { return m_read_out_probs; }

@@ -3,6 +3,7 @@
 // programs in order, with cached qubit and classical-bit lists.
 
 #include <complex>
+#include <iosfwd>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 namespace Vexil3 {
 
 class QProg;
+struct ChipBackend;
 using QProgOp = std::variant<QGate, QCircuit, Karus, QMeasure, QProg>;
 using QProgNode = std::variant<QGate, QMeasure, QCircuit>;
 
@@ -67,6 +69,15 @@ public:
     std::uint64_t depth(bool only_two_qubit) const;
     std::unordered_map<std::string, int> count_ops(bool only_two_qubit) const;
 
+    // TessarIR text of the flattened program; a Kraus operation becomes the
+    // comment line "// Karus" and a warning on standard error.
+    std::string ir_str(size_t& max_qubit, size_t& max_cbit, std::uint32_t precision) const;
+    std::string tessarir(std::uint32_t precision) const;
+    // The JSON instruction list of a program of RPHI, CZ, ECHO, IDLE, BARRIER
+    // and measurements, scheduled into time slots with the backend's gate
+    // durations; stores the total time in total_time.
+    std::string to_instruction(const ChipBackend& backend, int offset, bool separate_kinds);
+
     // Evolves `state` (qubit at position p on bit p) through one- and two-qubit gates.
     void get_circuit_state(std::vector<std::complex<double>>& state, const std::vector<QGate>& gates,
                            const std::vector<size_t>& qubits, std::unordered_map<int, int>& positions) const;
@@ -86,5 +97,9 @@ private:
     void invalidate_caches();
     void check_not_dynamic(const char* member) const;
 };
+
+// Writes the text drawing of the program, with the print options
+// "param_show" and "linewidth".
+std::ostream& operator<<(std::ostream& out, const QProg& prog);
 
 }  // namespace Vexil3

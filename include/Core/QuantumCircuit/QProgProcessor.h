@@ -32,7 +32,7 @@ public:
 
     // The measure-at-end pre-pass: the flag falls as soon as an operation
     // touches a measured qubit (or a Kraus operation makes the final state
-    // unfit for sampling).
+    // unfit for sampling, or a measurement carries a read-out error).
     void pre_process_gate(const QGate& gate);
     void pre_process_circuit(const QCircuit& circuit);
     void pre_process_measure(const QMeasure& measure);

@@ -1,6 +1,7 @@
 #pragma once
-// The random sources of the simulators: 64-bit Mersenne-Twister engines set up
-// from the system clock, the shared engine behind measurements, and draws of
+// The random sources of the simulators: process-wide 64-bit Mersenne-Twister
+// engines, one per named stream, set up from the system clock or from a fixed
+// simulation seed; the shared engine behind measurements; and draws of
 // indices from weights and of many outcomes from a probability list.
 //
 // The engines carry no lock: only one thread at a time may draw from one.
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace Vexil3 {
@@ -26,6 +28,12 @@ double uniform_draw(std::mt19937_64& e);
 // number of cumulative cut points (of all weights but the last) that are <= u.
 std::size_t sample_discrete_index(std::mt19937_64& e, const std::vector<double>& weights);
 
+// The process-wide engine of the named stream, made and set up on first use:
+// from the simulation seed when one is fixed (below), else from the clock,
+// always mixed with the stream's name so that no two streams share draws.
+// The reference stays valid for the life of the process.
+std::mt19937_64& simulation_engine(std::string_view stream);
+
 // The engine shared by measurements, Kraus choices and sampling.
 std::mt19937_64& simulation_random_engine();
 
@@ -38,11 +46,12 @@ double random_generator19937(double a, double b);
 // shots > 0.
 std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::size_t shots);
 
-// Testing hook: from now on every engine set up by seed_random_engine takes
-// `seed`, and the shared engine is reseeded with it at once. Engines set up
-// earlier keep their state.
+// Makes runs repeatable: every stream engine, present and future, is seeded
+// from `seed` and its stream's name, at once; engines set up later by
+// seed_random_engine take `seed` itself.
 void set_simulation_seed(std::uint64_t seed);
-// Back to clock seeding for engines set up later.
+// Back to clock seeding: every stream engine is reseeded from the clock now,
+// and later ones are set up from it.
 void clear_simulation_seed();
 
 }  // namespace Vexil3

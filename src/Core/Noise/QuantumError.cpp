@@ -50,11 +50,7 @@ QuantumError tensor_of(const QuantumError& first, const QuantumError& second, co
 }  // namespace
 
 std::mt19937_64& noise_random_engine() {
-    static std::mt19937_64 engine = [] {
-        std::mt19937_64 e;
-        seed_random_engine(e);
-        return e;
-    }();
+    static std::mt19937_64& engine = simulation_engine("noise");
     return engine;
 }
 

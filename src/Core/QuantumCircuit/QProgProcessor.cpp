@@ -62,6 +62,10 @@ void QProgProcessor::pre_process_circuit(const QCircuit& circuit) {
 }
 
 void QProgProcessor::pre_process_measure(const QMeasure& measure) {
+    // Sampling from the final state reports true outcomes only: a measurement
+    // with a read-out error needs the per-shot walk, which draws it.
+    static const std::vector<std::vector<double>> exact_read_out{{1.0, 0.0}, {0.0, 1.0}};
+    if (measure.get_read_out_probs() != exact_read_out) m_optimize_measure = false;
     const size_t bit = measure.get_cbit().index;
     const auto found = std::find(m_measure_cbits.begin(), m_measure_cbits.end(), bit);
     if (found != m_measure_cbits.end()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -68,12 +69,26 @@ void record_register_samples(QStateMPS& engine, QResult& result, const std::vect
     }
 }
 
+// Each engine type draws its read-out errors from a stream of its own.
+template <typename Engine>
+struct ReadOutStream;
+template <>
+struct ReadOutStream<QStateCPU<double>> {
+    static constexpr std::string_view name = "read-out QStateCPU<double>";
+};
+template <>
+struct ReadOutStream<QStateCPU<float>> {
+    static constexpr std::string_view name = "read-out QStateCPU<float>";
+};
+template <>
+struct ReadOutStream<QStateMPS> {
+    static constexpr std::string_view name = "read-out QStateMPS";
+};
+
+template <typename Engine>
 std::mt19937_64& read_out_engine() {
-    static std::mt19937_64 random_engine = [] {
-        std::mt19937_64 e;
-        return seed_random_engine(e);
-    }();
-    return random_engine;
+    static std::mt19937_64& engine = simulation_engine(ReadOutStream<Engine>::name);
+    return engine;
 }
 
 }  // namespace
@@ -149,7 +164,7 @@ void QuantumState<Engine>::process_measure(const QMeasure& measure) {
     if (read_out.size() <= static_cast<size_t>(outcome))
         VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
                                                            qubit, outcome));
-    const size_t reported = sample_discrete_index(read_out_engine(), read_out[static_cast<size_t>(outcome)]);
+    const size_t reported = sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]);
     m_result.m_cbits[measure.get_cbit().index] = reported != 0;
 }
 

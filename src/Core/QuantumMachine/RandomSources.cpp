@@ -1,9 +1,12 @@
 #include "Core/QuantumMachine/RandomSources.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "Utils/ErrorReport.h"
 
@@ -11,22 +14,59 @@ namespace Vexil3 {
 
 namespace {
 
-std::atomic<bool> has_fixed_seed{false};
-std::atomic<std::uint64_t> fixed_seed{0};
-
 constexpr double two_to_minus_64 = 5.421010862427522e-20;
 constexpr double largest_below_one = 0x1.fffffffffffffp-1;
+
+std::uint64_t clock_seed() {
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// The stream engines by name (map nodes never move, so references stay
+// valid) and the fixed seed, both under one lock. Draws take no lock.
+struct StreamRegistry {
+    std::mutex mutex;
+    std::optional<std::uint64_t> fixed_seed;
+    std::map<std::string, std::mt19937_64, std::less<>> engines;
+
+    std::uint64_t current_seed() const { return fixed_seed.value_or(clock_seed()); }
+};
+
+StreamRegistry& stream_registry() {
+    static StreamRegistry registry;
+    return registry;
+}
+
+// Standard seed-sequence mixing of the seed's two halves with the stream's
+// name: one seed gives every stream a different, repeatable sequence.
+void seed_stream(std::mt19937_64& e, std::string_view stream, std::uint64_t seed) {
+    std::vector<std::uint32_t> words{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+    for (const char c : stream) words.push_back(static_cast<unsigned char>(c));
+    std::seed_seq sequence(words.begin(), words.end());
+    e.seed(sequence);
+}
+
+void reseed_streams(StreamRegistry& registry, std::uint64_t seed) {
+    for (auto& [stream, engine] : registry.engines) seed_stream(engine, stream, seed);
+}
 
 }  // namespace
 
 std::mt19937_64& seed_random_engine(std::mt19937_64& e) {
     e.seed(std::mt19937_64::default_seed);
-    if (has_fixed_seed.load()) {
-        e.seed(fixed_seed.load());
-    } else {
-        e.seed(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-    }
+    StreamRegistry& registry = stream_registry();
+    const std::lock_guard lock(registry.mutex);
+    e.seed(registry.current_seed());
     return e;
+}
+
+std::mt19937_64& simulation_engine(std::string_view stream) {
+    StreamRegistry& registry = stream_registry();
+    const std::lock_guard lock(registry.mutex);
+    const auto found = registry.engines.find(stream);
+    if (found != registry.engines.end()) return found->second;
+    std::mt19937_64& engine = registry.engines[std::string(stream)];
+    seed_stream(engine, stream, registry.current_seed());
+    return engine;
 }
 
 double uniform_from_bits(std::uint64_t x) {
@@ -54,11 +94,7 @@ std::size_t sample_discrete_index(std::mt19937_64& e, const std::vector<double>&
 }
 
 std::mt19937_64& simulation_random_engine() {
-    static std::mt19937_64 rng = [] {
-        std::mt19937_64 e;
-        seed_random_engine(e);
-        return e;
-    }();
+    static std::mt19937_64& rng = simulation_engine("shared");
     return rng;
 }
 
@@ -94,11 +130,17 @@ std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::
 }
 
 void set_simulation_seed(std::uint64_t seed) {
-    fixed_seed.store(seed);
-    has_fixed_seed.store(true);
-    seed_random_engine(simulation_random_engine());
+    StreamRegistry& registry = stream_registry();
+    const std::lock_guard lock(registry.mutex);
+    registry.fixed_seed = seed;
+    reseed_streams(registry, seed);
 }
 
-void clear_simulation_seed() { has_fixed_seed.store(false); }
+void clear_simulation_seed() {
+    StreamRegistry& registry = stream_registry();
+    const std::lock_guard lock(registry.mutex);
+    registry.fixed_seed.reset();
+    reseed_streams(registry, clock_seed());
+}
 
 }  // namespace Vexil3

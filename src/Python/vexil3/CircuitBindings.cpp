@@ -1,5 +1,7 @@
 // Python view of circuits, measurements and programs.
 
+#include <sstream>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <pybind11/stl.h>
@@ -42,7 +44,15 @@ void def_common(py::class_<Owner>& cls) {
              "The gates in execution order, nested circuits flattened with their daggers and controls applied.")
         .def("depth", &Owner::depth, py::arg(kOnlyTwoQubit) = false, "Number of as-soon-as-possible gate layers.")
         .def("count_ops", &Owner::count_ops, py::arg(kOnlyTwoQubit) = false,
-             "Gate counts by name, one 'C' in front per control qubit.");
+             "Gate counts by name, one 'C' in front per control qubit.")
+        .def("__str__", [](const Owner& owner) {
+            std::ostringstream out;
+            out << owner;
+            return out.str();
+        }, "The text drawing: one wire per qubit and one for the classical bits.")
+        .def("tessarir", &Owner::tessarir, py::arg("precision") = 8,
+             "The TessarIR text: QINIT and CREG header lines, then the operations; "
+             "parameters with `precision` digits after the point.");
 }
 
 }  // namespace
@@ -84,6 +94,7 @@ void bind_circuits(py::module_& module) {
     def_append<QProg, QGate>(program, "Appends a gate; returns the program.");
     def_append<QProg, QCircuit>(program, "Appends a circuit; returns the program.");
     def_append<QProg, QMeasure>(program, "Appends a measurement; returns the program.");
+    def_append<QProg, Karus>(program, "Appends a Kraus operation; returns the program.");
     def_append<QProg, QProg>(program, "Appends a nested program; returns the program.");
     def_common(program);
     program

@@ -1,12 +1,16 @@
-// Entry of the `vexil3` extension module: the library's circuit types, shared
-// with `quantum_info` through pybind11's registry.
+// Entry of the `vexil3` extension module: the library's circuit, noise and
+// machine types, shared with `quantum_info` through pybind11's registry.
+// Noise and results come before the machines that take and return them.
 
 #include <pybind11/pybind11.h>
 
 #include "vexil3/Bindings.h"
 
 PYBIND11_MODULE(vexil3, module) {
-    module.doc() = "Vexil3 gates and circuits for Python.";
+    module.doc() = "Vexil3 gates, circuits, noise and the state-vector machine for Python.";
     vexil3_python::bind_gates(module);
     vexil3_python::bind_circuits(module);
+    vexil3_python::bind_noise(module);
+    vexil3_python::bind_results(module);
+    vexil3_python::bind_machines(module);
 }

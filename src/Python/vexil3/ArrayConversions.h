@@ -1,0 +1,45 @@
+#pragma once
+// Amplitude vectors and Kraus operators between the library's flat vectors
+// and numpy arrays. Every conversion copies in bulk; no array shares memory
+// with a library object.
+
+#include <complex>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+namespace vexil3_python {
+
+// What the bindings take: any array-like of numbers, converted to a C-ordered
+// complex array of the given precision.
+template <typename T>
+using ComplexInput = pybind11::array_t<std::complex<T>, pybind11::array::c_style | pybind11::array::forcecast>;
+
+using FlatOperator = std::vector<std::complex<double>>;  // row-major d x d
+
+// A new one-dimensional array holding the amplitudes.
+template <typename T>
+pybind11::array_t<std::complex<T>> to_numpy(const std::vector<std::complex<T>>& amplitudes) {
+    pybind11::array_t<std::complex<T>> array(static_cast<pybind11::ssize_t>(amplitudes.size()));
+    std::copy(amplitudes.begin(), amplitudes.end(), array.mutable_data());
+    return array;
+}
+
+// The amplitudes of a one-dimensional array; ValueError for another shape.
+template <typename T>
+std::vector<std::complex<T>> amplitudes_from(const ComplexInput<T>& array) {
+    if (array.ndim() != 1)
+        throw pybind11::value_error("a state must be a one-dimensional array, not one of " +
+                                    std::to_string(array.ndim()) + " dimensions");
+    return std::vector<std::complex<T>>(array.data(), array.data() + array.size());
+}
+
+// A square matrix as a flat row-major operator; ValueError for another shape.
+FlatOperator flat_operator(const ComplexInput<double>& matrix);
+std::vector<FlatOperator> flat_operators(const std::vector<ComplexInput<double>>& matrices);
+// Flat operators back as square matrices.
+pybind11::array_t<std::complex<double>> square_matrix(const FlatOperator& flat);
+pybind11::list square_matrices(const std::vector<FlatOperator>& operators);
+
+}  // namespace vexil3_python
