@@ -72,6 +72,23 @@ void expect_same_statistics(const Counts& a, const Counts& b, size_t shots) {
     }
 }
 
+constexpr size_t kShots = 10000;
+
+// Runs the program for kShots shots on both engines, each under its own
+// seed, and compares the counts; returns the MPS engine's.
+Counts expect_engines_agree(const QProg& prog, std::uint64_t seed) {
+    set_simulation_seed(seed);
+    CPUQVM<double> dense;
+    dense.run(prog, kShots);
+    set_simulation_seed(seed + 1000);
+    MPSQVM mps;
+    mps.run(prog, kShots);
+    clear_simulation_seed();
+    EXPECT_EQ(mps.result().m_shots, kShots);
+    expect_same_statistics(mps.result().m_counts, dense.result().m_counts, kShots);
+    return mps.result().m_counts;
+}
+
 }  // namespace
 
 TEST(MPSQVM, GateProgramsMatchTheStateVectorEngine) {
@@ -115,8 +132,6 @@ TEST(MPSQVM, KrausProgramsChooseTheSameOperatorsUnderOneSeed) {
     clear_simulation_seed();
 }
 
-constexpr size_t kShots = 10000;
-
 TEST(MPSQVM, CollapsingShotsMatchTheStateVectorEngine) {
     std::mt19937 rng(5);
     for (int trial = 0; trial < 2; ++trial) {
@@ -126,16 +141,8 @@ TEST(MPSQVM, CollapsingShotsMatchTheStateVectorEngine) {
         prog.append(QGate(CNOT, {1, 6}, {}));  // a gate on a measured qubit: collapsing shots
         prog.append(random_karus(rng, n));
         for (size_t q : {6, 3, 0}) prog.append(QMeasure(Qubit{q}, CBit{0, q + 1}));
-        set_simulation_seed(1 + trial);
-        CPUQVM<double> dense;
-        dense.run(prog, kShots);
-        set_simulation_seed(50 + trial);
-        MPSQVM mps;
-        mps.run(prog, kShots);
-        EXPECT_EQ(mps.result().m_shots, kShots);
-        expect_same_statistics(mps.result().m_counts, dense.result().m_counts, kShots);
+        expect_engines_agree(prog, 1 + trial);
     }
-    clear_simulation_seed();
 }
 
 TEST(MPSQVM, SampledShotsMatchTheStateVectorEngine) {
@@ -143,14 +150,7 @@ TEST(MPSQVM, SampledShotsMatchTheStateVectorEngine) {
     std::mt19937 rng(6);
     QProg sampled = random_program(rng, 8, 6, false);
     for (size_t q = 0; q < 8; q += 2) sampled.append(QMeasure(Qubit{q}, CBit{0, q / 2}));
-    set_simulation_seed(8);
-    CPUQVM<double> dense;
-    dense.run(sampled, kShots);
-    MPSQVM mps;
-    mps.run(sampled, kShots);
-    EXPECT_EQ(mps.result().m_shots, kShots);
-    expect_same_statistics(mps.result().m_counts, dense.result().m_counts, kShots);
-    clear_simulation_seed();
+    expect_engines_agree(sampled, 8);
 }
 
 TEST(MPSQVM, KrausOperatorOnABellPairLeavesTheOtherQubitCertain) {
@@ -160,17 +160,10 @@ TEST(MPSQVM, KrausOperatorOnABellPairLeavesTheOtherQubitCertain) {
     prog.append(Karus({0}, {{0, 1, 0, 0}, {1, 0, 0, 0}}));
     prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
     prog.append(QMeasure(Qubit{1}, CBit{0, 1}));
-    set_simulation_seed(3);
-    MPSQVM mps;
-    mps.run(prog, kShots);
-    const Counts counts = mps.result().m_counts;
+    const Counts counts = expect_engines_agree(prog, 3);
     EXPECT_EQ(counts.size(), 2u);
     EXPECT_NEAR(double(counts.at("10")), kShots / 2.0, 6 * std::sqrt(kShots / 4.0));
     EXPECT_EQ(counts.at("10") + counts.at("00"), kShots);
-    CPUQVM<double> dense;
-    dense.run(prog, kShots);
-    expect_same_statistics(counts, dense.result().m_counts, kShots);
-    clear_simulation_seed();
 }
 
 TEST(MPSQVM, HundredQubitGhzKeepsBondDimensionTwo) {
@@ -192,6 +185,9 @@ TEST(MPSQVM, HundredQubitGhzKeepsBondDimensionTwo) {
         total += count;
     }
     EXPECT_EQ(total, 1000u);
+    // Shots are recorded in ascending order of outcome: the last is all ones.
+    ASSERT_EQ(result.m_cbits.size(), 100u);
+    for (const auto& [bit, value] : result.m_cbits) EXPECT_TRUE(value) << bit;
 
     // With a Kraus operation after every gate the run stays cheap.
     QProg noisy;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/RandomSources.h"
@@ -52,19 +53,25 @@ std::vector<size_t> kraus_qubits_for_engine(std::vector<size_t> qubits) {
 }
 
 // `shots` samples of the measured qubits, each from a working copy of the
-// register, recorded as shots: the MPS engine never builds the amplitudes.
+// register, recorded as shots in ascending order of their outcome (bit j
+// from the j-th measured qubit), as sampling from a probability list does:
+// the MPS engine never builds the amplitudes.
 void record_register_samples(QStateMPS& engine, QResult& result, const std::vector<size_t>& measured_qubits,
                              const std::vector<size_t>& measured_cbits, size_t shots) {
     if (shots > static_cast<size_t>(std::numeric_limits<int>::max()))
         VEXIL3_REPORT_ERROR("measure_noncollapsing", fmt::format("{} shots are too many to sample.", shots));
-    std::vector<size_t> qubits = measured_qubits;
-    std::sort(qubits.begin(), qubits.end());
-    qubits.erase(std::unique(qubits.begin(), qubits.end()), qubits.end());
-    std::vector<size_t> slot(measured_qubits.size());
-    for (size_t j = 0; j < slot.size(); ++j)
-        slot[j] = static_cast<size_t>(std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin());
-    for (const std::vector<size_t>& outcome : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
-        for (size_t j = 0; j < measured_cbits.size(); ++j) result.m_cbits[measured_cbits[j]] = outcome[slot[j]] != 0;
+    const std::vector<size_t> qubits = sorted_distinct(measured_qubits);
+    std::vector<std::vector<bool>> outcomes;  // bit j at entry L-1-j, so that the order of the lists is theirs
+    for (const std::vector<size_t>& sample : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
+        std::vector<bool>& bits = outcomes.emplace_back(measured_qubits.size());
+        for (size_t j = 0; j < measured_qubits.size(); ++j) {
+            const auto slot = std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin();
+            bits[bits.size() - 1 - j] = sample[static_cast<size_t>(slot)] != 0;
+        }
+    }
+    std::sort(outcomes.begin(), outcomes.end());
+    for (const std::vector<bool>& bits : outcomes) {
+        for (size_t j = 0; j < measured_cbits.size(); ++j) result.m_cbits[measured_cbits[j]] = bits[bits.size() - 1 - j];
         result.record_shot();
     }
 }

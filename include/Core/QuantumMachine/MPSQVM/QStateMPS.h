@@ -160,6 +160,10 @@ private:
     std::vector<std::complex<double>> open_site_traces(const std::vector<std::size_t>& open_positions,
                                                       bool diagonal_only) const;
     std::vector<std::size_t> positions_of(const std::vector<std::size_t>& qubits) const;
+    // The checked qubits' positions, ascending, and in rank[i] the place of
+    // the i-th listed qubit's position among them.
+    std::vector<std::size_t> sorted_open_positions(const std::vector<std::size_t>& qubits, std::size_t max_qubits,
+                                                   std::vector<std::size_t>& rank, const char* function) const;
 
     void check_loaded(const char* function) const;
     void check_qubits(const std::vector<std::size_t>& qubits, const char* function) const;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumCircuit/IndexRemap.h"
 #include "MPSSupport.h"
 #include "Utils/ErrorReport.h"
 
@@ -16,6 +17,15 @@ namespace Vexil3 {
 namespace {
 
 constexpr std::size_t kMaxDenseQubits = 30;
+
+// Refuses an index at or beyond `count` and a repeated index.
+void check_indices(const std::vector<std::size_t>& indices, std::size_t count, const char* what, const char* function) {
+    const std::vector<std::size_t> distinct = sorted_distinct(indices);
+    if (!distinct.empty() && distinct.back() >= count)
+        VEXIL3_REPORT_ERROR(function, fmt::format("{} {} is outside the register of {} qubits.", what, distinct.back(),
+                                                  count));
+    if (distinct.size() != indices.size()) VEXIL3_REPORT_ERROR(function, fmt::format("the {}s are not distinct.", what));
+}
 
 std::vector<std::size_t> identity_order(std::size_t n) {
     std::vector<std::size_t> order(n);
@@ -33,23 +43,11 @@ void QStateMPS::check_loaded(const char* function) const {
 }
 
 void QStateMPS::check_positions(const std::vector<std::size_t>& positions, const char* function) const {
-    std::vector<std::size_t> sorted = positions;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty() && sorted.back() >= qubit_count)
-        VEXIL3_REPORT_ERROR(function, fmt::format("position {} is outside the register of {} qubits.", sorted.back(),
-                                                  qubit_count));
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        VEXIL3_REPORT_ERROR(function, "the positions are not distinct.");
+    check_indices(positions, qubit_count, "position", function);
 }
 
 void QStateMPS::check_qubits(const std::vector<std::size_t>& qubits, const char* function) const {
-    std::vector<std::size_t> sorted = qubits;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty() && sorted.back() >= qubit_count)
-        VEXIL3_REPORT_ERROR(function, fmt::format("qubit {} is outside the register of {} qubits.", sorted.back(),
-                                                  qubit_count));
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        VEXIL3_REPORT_ERROR(function, "the qubits are not distinct.");
+    check_indices(qubits, qubit_count, "qubit", function);
 }
 
 std::vector<std::size_t> QStateMPS::positions_of(const std::vector<std::size_t>& qubits) const {

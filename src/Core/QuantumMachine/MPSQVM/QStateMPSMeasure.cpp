@@ -149,25 +149,32 @@ std::vector<std::complex<double>> QStateMPS::open_site_traces(const std::vector<
     return traces;
 }
 
-void QStateMPS::pmeasure(std::vector<std::size_t>& qubits, std::vector<double>& probs) {
-    if (qubits.empty()) VEXIL3_REPORT_ERROR("pmeasure", "the qubit list is empty.");
-    check_qubits(qubits, "pmeasure");
+std::vector<std::size_t> QStateMPS::sorted_open_positions(const std::vector<std::size_t>& qubits, std::size_t max_qubits,
+                                                          std::vector<std::size_t>& rank, const char* function) const {
+    if (qubits.empty()) VEXIL3_REPORT_ERROR(function, "the qubit list is empty.");
+    if (qubits.size() > max_qubits)
+        VEXIL3_REPORT_ERROR(function, fmt::format("{} qubits are more than the {} this read-out can list.",
+                                                  qubits.size(), max_qubits));
+    check_qubits(qubits, function);
     std::vector<std::size_t> positions = positions_of(qubits);
-    const std::vector<std::size_t> rank = ranks_of(positions);
+    rank = ranks_of(positions);
     std::sort(positions.begin(), positions.end());
-    const std::vector<std::complex<double>> raw = open_site_traces(positions, true);
+    return positions;
+}
+
+void QStateMPS::pmeasure(std::vector<std::size_t>& qubits, std::vector<double>& probs) {
+    std::vector<std::size_t> rank;
+    const std::vector<std::complex<double>> raw =
+        open_site_traces(sorted_open_positions(qubits, 30, rank, "pmeasure"), true);
     probs.assign(raw.size(), 0.0);
     for (std::size_t index = 0; index < probs.size(); ++index)
         probs[index] = raw[site_order_index(index, rank, [](std::size_t i) { return i; })].real();
 }
 
 Eigen::MatrixXcd QStateMPS::density_matrix(const std::vector<std::size_t>& qubits) {
-    if (qubits.empty()) VEXIL3_REPORT_ERROR("density_matrix", "the qubit list is empty.");
-    check_qubits(qubits, "density_matrix");
-    std::vector<std::size_t> positions = positions_of(qubits);
-    const std::vector<std::size_t> rank = ranks_of(positions);
-    std::sort(positions.begin(), positions.end());
-    const std::vector<std::complex<double>> raw = open_site_traces(positions, false);
+    std::vector<std::size_t> rank;
+    const std::vector<std::complex<double>> raw =
+        open_site_traces(sorted_open_positions(qubits, 14, rank, "density_matrix"), false);
 
     const std::size_t k = qubits.size(), dim = std::size_t{1} << k;
     std::vector<std::size_t> to_site(dim);  // the caller's first listed qubit is the most significant bit
