@@ -194,6 +194,16 @@ TEST(QStateMPSMeasure, ExpectationValuesOfOneQubitOperators) {
     cases[2].expected = 0.3;
     for (const Case& c : cases) EXPECT_NEAR(mps.single_expectation_value({1}, c.m).real(), c.expected, 1e-12);
 
+    // The internal form reads the types in reverse list order: positions
+    // (1, 0) with types (Z, X) put Z on position 0 and X on position 1.
+    QStateMPS zero_plus = loaded({std::sqrt(0.5), 0, std::sqrt(0.5), 0});  // qubit 0 = |0>, qubit 1 = |+>
+    zero_plus.move_all_qubits_to_sorted_ordering();
+    EXPECT_NEAR(zero_plus.expectation_value_pauli_internal({1, 0}, {Z, X}, 0, 1, 0).real(), 1.0, 1e-12);
+    EXPECT_NEAR(zero_plus.expectation_value_pauli_internal({1, 0}, {X, Z}, 0, 1, 0).real(), 0.0, 1e-12);
+    expect_throw_with<std::runtime_error>(
+        [&] { zero_plus.expectation_value_pauli_internal({0, 1}, {Z}, 0, 0, 1); },
+        "the positions must cover first..last, one type for each listed one and I for the gaps.");
+
     QStateMPS plus = loaded({std::sqrt(0.5), std::sqrt(0.5)});
     EXPECT_LT((plus.density_matrix({0}) - Eigen::MatrixXcd::Constant(2, 2, 0.5)).cwiseAbs().maxCoeff(), 1e-15);
     MPS_Tensor site = plus.site_tensors[0];

@@ -244,8 +244,9 @@ std::complex<double> QStateMPS::expectation_value_pauli_internal(const std::vect
                                                                  const std::vector<GateType>& types, std::size_t first,
                                                                  std::size_t last, std::size_t gaps) {
     check_positions(positions, "expectation_value_pauli_internal");
+    const auto [lowest, highest] = std::minmax_element(positions.begin(), positions.end());
     if (first > last || positions.size() != last - first + 1 || types.size() + gaps != positions.size() ||
-        *std::min_element(positions.begin(), positions.end()) != first)
+        *lowest != first || *highest != last)
         VEXIL3_REPORT_ERROR("expectation_value_pauli_internal",
                             "the positions must cover first..last, one type for each listed one and I for the gaps.");
     std::vector<GateType> run_types(types.rbegin(), types.rend());
