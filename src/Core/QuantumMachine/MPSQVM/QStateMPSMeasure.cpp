@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
-#include "MPSSupport.h"
 #include "Core/QuantumMachine/RandomSources.h"
+#include "MPSSupport.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/Uint128.h"
 
