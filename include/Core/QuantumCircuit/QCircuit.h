@@ -69,6 +69,9 @@ public:
     // The circuit's unitary over qubits 0..max used (qubit q on bit q).
     Eigen::MatrixXcd matrix() const;
 
+    // Replaces the circuit by fewer, larger gates with the same action (gate fusion).
+    void fusion();
+
     // Renumbers the qubits: the k-th lowest qubit becomes new_qubits[k].
     QCircuit& remap(const std::vector<int>& new_qubits);
     QCircuit& remap(std::initializer_list<int> new_qubits);
