@@ -36,6 +36,7 @@ class BlockCollector {
 public:
     BlockCollector(const std::vector<QGate>& gates, size_t n) : gates_(gates), n_(n) {
         place_in_layers();
+        block_of_.assign(gates_.size(), kNoGate);
         for (const std::vector<size_t>& layer : layers_)
             for (size_t j = 0; j < layer.size(); ++j) place(layer, j);
     }
@@ -62,23 +63,20 @@ public:
 private:
     // As-soon-as-possible layers; each gate's predecessor on each of its qubits.
     void place_in_layers() {
-        std::unordered_map<size_t, size_t> last_gate;
+        std::vector<std::vector<size_t>> qubit_lists;
+        for (const QGate& gate : gates_) qubit_lists.push_back(gate.qubits());
+        layers_ = layers_of_qubits(qubit_lists);
         layer_of_.resize(gates_.size());
-        block_of_.assign(gates_.size(), kNoGate);
+        for (size_t layer = 0; layer < layers_.size(); ++layer)
+            for (size_t g : layers_[layer]) layer_of_[g] = layer;
+        std::unordered_map<size_t, size_t> last_gate;
         predecessors_.resize(gates_.size());
-        for (size_t g = 0; g < gates_.size(); ++g) {
-            size_t layer = 0;
-            for (size_t q : gates_[g].qubits()) {
-                const auto found = last_gate.find(q);
-                const size_t before = found == last_gate.end() ? kNoGate : found->second;
-                predecessors_[g].push_back(before);
-                if (before != kNoGate) layer = std::max(layer, layer_of_[before] + 1);
-                last_gate[q] = g;
+        for (size_t g = 0; g < gates_.size(); ++g)
+            for (size_t q : qubit_lists[g]) {
+                const auto [found, first] = last_gate.try_emplace(q, g);
+                predecessors_[g].push_back(first ? kNoGate : found->second);
+                found->second = g;
             }
-            layer_of_[g] = layer;
-            if (layer >= layers_.size()) layers_.resize(layer + 1);
-            layers_[layer].push_back(g);
-        }
     }
 
     bool holds(size_t block, size_t q) const {
