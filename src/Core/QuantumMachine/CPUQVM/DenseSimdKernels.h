@@ -1,0 +1,150 @@
+#pragma once
+// Vectorised kernels of a dense 2^K x 2^K matrix on K targets (K = 3 to 5).
+// A vector register holds L complex numbers interleaved (re, im, re, im, ...).
+//
+// - `dense_runs`: when the groups come in runs of at least L consecutive
+//   bases (no target or control below log2 L), one register holds local
+//   amplitude c of L neighbouring groups, and each output is
+//       sum over c of  x_c * re m(r,c) + x~_c * im m(r,c),   x~ = (-im, re),
+//   with the matrix entries broadcast: two fused multiply-adds per register
+//   and matrix entry, and one independent chain per output row.
+// - `dense_groups`: otherwise, one group at a time; a register holds L rows
+//   of a matrix column, multiplied by the broadcast input amplitude.
+//
+// The group loops take their bounds from the caller, so that ranges of runs
+// or groups can be handed to threads.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+
+namespace Vexil3::Kernels::Simd {
+
+// Where the groups lie: run o of `run_length` consecutive groups starts at
+// insert_zero_bits(o << low_bits) | set_mask.
+struct GroupRuns {
+    const std::size_t* fixed;  // targets and controls, ascending
+    std::size_t fixed_count;
+    std::uint64_t set_mask;  // the control bits
+    std::size_t low_bits;    // free qubits below the lowest fixed one
+    std::uint64_t base(std::uint64_t run) const {
+        return insert_zero_bits(run << low_bits, fixed, fixed_count) | set_mask;
+    }
+    std::uint64_t run_length() const { return std::uint64_t{1} << low_bits; }
+};
+
+// The matrix entries split into parts, row by row: re m(r,c) at 2(r D + c), im at 2(r D + c) + 1.
+template <typename T>
+std::vector<T> entry_parts(const std::vector<std::complex<double>>& m) {
+    std::vector<T> parts(2 * m.size());
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        parts[2 * k] = T(m[k].real());
+        parts[2 * k + 1] = T(m[k].imag());
+    }
+    return parts;
+}
+
+// For `dense_groups`: for column c and register v, the Lanes lanes of
+// (re, im) of its L rows, then of (-im, re).
+template <typename T>
+std::vector<T> column_registers(const std::vector<std::complex<double>>& m, std::size_t d, std::size_t lanes) {
+    const std::size_t rows_per_register = lanes / 2, registers = d / rows_per_register;
+    std::vector<T> table(d * registers * 2 * lanes);
+    T* out = table.data();
+    for (std::size_t c = 0; c < d; ++c)
+        for (std::size_t v = 0; v < registers; ++v) {
+            for (std::size_t l = 0; l < rows_per_register; ++l) {
+                const std::complex<double> e = m[(v * rows_per_register + l) * d + c];
+                out[2 * l] = T(e.real());
+                out[2 * l + 1] = T(e.imag());
+                out[lanes + 2 * l] = T(-e.imag());
+                out[lanes + 2 * l + 1] = T(e.real());
+            }
+            out += 2 * lanes;
+        }
+    return table;
+}
+
+template <typename T, std::size_t Lanes, std::size_t K>
+[[gnu::always_inline]] inline void dense_runs(std::complex<T>* p, const GroupRuns& runs,
+                                              const std::uint64_t* offsets, const T* parts, std::uint64_t begin,
+                                              std::uint64_t end) {
+    typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
+    using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
+    constexpr std::size_t D = std::size_t{1} << K;
+    constexpr std::size_t Step = Lanes / 2;  // groups per register
+    constexpr std::size_t Rows = D < 8 ? D : 8;
+    Mask swap;
+    Register sign;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        swap[l] = static_cast<Index>(l ^ 1);
+        sign[l] = (l & 1) ? T(1) : T(-1);
+    }
+    const std::uint64_t length = runs.run_length();
+    for (std::uint64_t o = begin; o < end; ++o) {
+        T* base = reinterpret_cast<T*>(p + runs.base(o));
+        for (std::uint64_t j = 0; j < length; j += Step) {
+            Register x[D];  // read before any output of the group is written
+            for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
+            for (std::size_t first = 0; first < D; first += Rows) {
+                Register sum[Rows] = {};
+                for (std::size_t c = 0; c < D; ++c) {
+                    const Register turned = __builtin_shuffle(x[c], swap) * sign;
+                    for (std::size_t r = 0; r < Rows; ++r) {
+                        const T* e = parts + 2 * ((first + r) * D + c);
+                        sum[r] += x[c] * e[0];
+                        sum[r] += turned * e[1];
+                    }
+                }
+                for (std::size_t r = 0; r < Rows; ++r)
+                    std::memcpy(base + 2 * (offsets[first + r] + j), &sum[r], sizeof(Register));
+            }
+        }
+    }
+}
+
+template <typename T, std::size_t Lanes, std::size_t K>
+[[gnu::always_inline]] inline void dense_groups(std::complex<T>* p, const GroupRuns& runs,
+                                                const std::uint64_t* offsets, const T* table, std::uint64_t begin,
+                                                std::uint64_t end) {
+    typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
+    constexpr std::size_t D = std::size_t{1} << K;
+    constexpr std::size_t RowsPerRegister = Lanes / 2;
+    constexpr std::size_t Registers = D / RowsPerRegister;
+    constexpr std::size_t Chunk = Registers < 8 ? Registers : 8;  // accumulators live at once
+    const std::uint64_t length = runs.run_length();
+    for (std::uint64_t o = begin; o < end; ++o)
+        for (std::uint64_t j = 0; j < length; ++j) {
+            T* base = reinterpret_cast<T*>(p + runs.base(o) + j);
+            T re[D], im[D];
+            for (std::size_t c = 0; c < D; ++c) {
+                re[c] = base[2 * offsets[c]];
+                im[c] = base[2 * offsets[c] + 1];
+            }
+            for (std::size_t first = 0; first < Registers; first += Chunk) {
+                Register sum[Chunk] = {};
+                for (std::size_t c = 0; c < D; ++c) {
+                    const T* column = table + (c * Registers + first) * 2 * Lanes;
+                    for (std::size_t v = 0; v < Chunk; ++v) {
+                        Register column_v, swapped_v;
+                        std::memcpy(&column_v, column + 2 * Lanes * v, sizeof(Register));
+                        std::memcpy(&swapped_v, column + 2 * Lanes * v + Lanes, sizeof(Register));
+                        sum[v] += column_v * re[c] + swapped_v * im[c];
+                    }
+                }
+                for (std::size_t v = 0; v < Chunk; ++v)
+                    for (std::size_t l = 0; l < RowsPerRegister; ++l) {
+                        const T pair[2] = {sum[v][2 * l], sum[v][2 * l + 1]};
+                        std::memcpy(base + 2 * offsets[(first + v) * RowsPerRegister + l], pair, sizeof(pair));
+                    }
+            }
+        }
+}
+
+}  // namespace Vexil3::Kernels::Simd
