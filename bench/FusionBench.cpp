@@ -1,7 +1,8 @@
 // Gate fusion and n-qubit blocks: the time to fuse random circuits of 10^3
 // to 10^5 gates at 16 and 20 qubits and of 10^5 gates on two qubits, the
-// same for collect_nq_blocks(4), and a 20-qubit run of 1000 gates with and
-// without fusion on the state-vector engine. Beside them, the engine's dense
+// same for collect_nq_blocks(4), and a 20-qubit run of 1000 gates without
+// fusion, with fusion and with collect_nq_blocks(4) on the state-vector
+// engine (the time to fuse or block included). Beside them, the engine's dense
 // kernels on three, four and five targets against a plain pass that reads
 // and writes every amplitude once ("vs_pass"). Single-threaded.
 
@@ -98,6 +99,21 @@ void fuse_and_run(benchmark::State& state) {
     state.counters["gates_after"] = double(fused_gates);
 }
 
+// The same run after collect_nq_blocks(4), blocking included.
+void blocks_and_run(benchmark::State& state) {
+    const QCircuit circuit = rotations_and_neighbour_pairs(20, 1000, 3);
+    CPUQVM<double> machine;
+    machine.init_state(std::vector<std::complex<double>>(size_t{1} << 20, 0.0));
+    machine.current_state()[0] = 1;
+    size_t blocks = 0;
+    for (auto _ : state) {
+        const QCircuit blocked = QProg(circuit).collect_nq_blocks(4).to_circuit();
+        blocks = blocked.operations.size();
+        benchmark::DoNotOptimize(machine.evolve(blocked).data());
+    }
+    state.counters["gates_after"] = double(blocks);
+}
+
 // Seconds of one plain pass over 2^n double amplitudes.
 double plain_pass_seconds(std::vector<std::complex<double>>& amplitudes) {
     constexpr int kPasses = 20;
@@ -141,4 +157,5 @@ BENCHMARK(fusion_time)->Apply(fusion_sizes)->Unit(benchmark::kMillisecond)->MinT
 BENCHMARK(collect_blocks_time)->Apply(fusion_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(run_unfused)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(fuse_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(blocks_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(dense_targets)->ArgsProduct({{3, 4, 5}, {20, 24}})->Unit(benchmark::kMillisecond)->MinTime(0.3);

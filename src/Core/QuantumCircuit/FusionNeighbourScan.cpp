@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "Core/QuantumCircuit/QCircuitFusion.h"
 
@@ -24,16 +25,17 @@ public:
     explicit ScanChains(std::vector<QGate>& run) : run_(run), removed_(run.size(), false) {
         qubits_.reserve(run.size());
         links_.reserve(run.size());
-        std::vector<size_t> last;
+        std::unordered_map<size_t, size_t> last;  // qubit -> latest gate on it
         for (size_t i = 0; i < run.size(); ++i) {
             std::vector<size_t> qubits = run[i].qubits();
             std::vector<Link> links(qubits.size());
             for (size_t slot = 0; slot < qubits.size(); ++slot) {
-                const size_t q = qubits[slot];
-                if (q >= last.size()) last.resize(q + 1, kNone);
-                links[slot].prev = last[q];
-                if (last[q] != kNone) links_[last[q]][slot_of(last[q], q)].next = i;
-                last[q] = i;
+                const auto [latest, first] = last.try_emplace(qubits[slot], i);
+                if (!first) {
+                    links[slot].prev = latest->second;
+                    links_[latest->second][slot_of(latest->second, qubits[slot])].next = i;
+                    latest->second = i;
+                }
             }
             qubits_.push_back(std::move(qubits));
             links_.push_back(std::move(links));

@@ -79,7 +79,10 @@ template <typename T, std::size_t Lanes, std::size_t K>
     typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
     constexpr std::size_t D = std::size_t{1} << K;
     constexpr std::size_t Step = Lanes / 2;  // groups per register
-    constexpr std::size_t Rows = D < 8 ? D : 8;
+    // Two accumulators per output row, so that 2 Rows chains of fused
+    // multiply-adds run side by side within the register file.
+    constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
+    constexpr std::size_t Rows = D < RowLimit ? D : RowLimit;
     Mask swap;
     Register sign;
     for (std::size_t l = 0; l < Lanes; ++l) {
@@ -93,17 +96,19 @@ template <typename T, std::size_t Lanes, std::size_t K>
             Register x[D];  // read before any output of the group is written
             for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
             for (std::size_t first = 0; first < D; first += Rows) {
-                Register sum[Rows] = {};
+                Register sum[Rows] = {}, turned_sum[Rows] = {};
                 for (std::size_t c = 0; c < D; ++c) {
                     const Register turned = __builtin_shuffle(x[c], swap) * sign;
                     for (std::size_t r = 0; r < Rows; ++r) {
                         const T* e = parts + 2 * ((first + r) * D + c);
                         sum[r] += x[c] * e[0];
-                        sum[r] += turned * e[1];
+                        turned_sum[r] += turned * e[1];
                     }
                 }
-                for (std::size_t r = 0; r < Rows; ++r)
-                    std::memcpy(base + 2 * (offsets[first + r] + j), &sum[r], sizeof(Register));
+                for (std::size_t r = 0; r < Rows; ++r) {
+                    const Register out = sum[r] + turned_sum[r];
+                    std::memcpy(base + 2 * (offsets[first + r] + j), &out, sizeof(Register));
+                }
             }
         }
     }
