@@ -7,7 +7,6 @@
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
-#include "Core/QuantumMachine/RandomSources.h"
 #include "FusionTestSupport.h"
 #include "TestSupport.h"
 
@@ -382,30 +381,11 @@ TEST(Fusion, MeasurementsKrausAndProjectorsStayInPlace) {
 }
 
 TEST(Fusion, MeasurementStatisticsSurviveFusion) {
-    const Karus damping({1}, {{1, 0, 0, std::sqrt(0.6)}, {0, std::sqrt(0.4), 0, 0}});
-    QProg prog;
-    prog.append(QGate(RY, {0}, {1.1})).append(QGate(CNOT, {0, 1}, {})).append(QGate(H, {2}, {}));
-    prog.append(measure(0, 0)).append(QGate(H, {0}, {})).append(QGate(CNOT, {2, 0}, {})).append(damping);
-    prog.append(QGate(RX, {1}, {0.7})).append(QGate(CZ, {1, 2}, {})).append(QGate(H, {1}, {}));
-    prog.append(measure(0, 1)).append(measure(1, 2)).append(measure(2, 3));
+    const QProg prog = program_with_mid_measurement_and_kraus();
     QProg fused = prog;
     fused.fusion();
     ASSERT_LT(fused.gate_operations(false).size(), prog.gate_operations(false).size());
-    constexpr size_t kShots = 10000;
-    auto counts_of = [&](const QProg& p, std::uint64_t seed) {
-        set_simulation_seed(seed);
-        CPUQVM<double> machine;
-        machine.run(p, kShots);
-        clear_simulation_seed();
-        return machine.result().m_counts;
-    };
-    auto a = counts_of(prog, 11), b = counts_of(fused, 12);
-    for (const auto& [key, count] : a) b.try_emplace(key, 0);
-    for (const auto& [key, count_b] : b) {
-        const double ca = double(a.count(key) ? a.at(key) : 0), cb = double(count_b);
-        const double p = (ca + cb) / (2.0 * kShots);
-        EXPECT_LE(std::abs(ca - cb), 6 * std::sqrt(2.0 * kShots * p * (1 - p)) + 1) << key;
-    }
+    expect_same_statistics(prog, fused);
 }
 
 TEST(Fusion, FailureLeavesTheProgramAsItWas) {

@@ -7,8 +7,12 @@
 
 #include <Eigen/Dense>
 
+#include <gtest/gtest.h>
+
 #include "CircuitTestSupport.h"
 #include "Core/QuantumCircuit/QProg.h"
+#include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/QuantumMachine/RandomSources.h"
 
 namespace fusion_test {
 
@@ -97,6 +101,40 @@ inline size_t widest_gate(const std::vector<QGate>& gates) {
     size_t widest = 0;
     for (const QGate& gate : gates) widest = std::max(widest, gate.qubits_num());
     return widest;
+}
+
+// Gates before, between and after a mid-program measurement and a Kraus
+// operation, all of them measured at the end.
+inline QProg program_with_mid_measurement_and_kraus() {
+    const Karus damping({1}, {{1, 0, 0, std::sqrt(0.6)}, {0, std::sqrt(0.4), 0, 0}});
+    auto measure = [](size_t qubit, size_t bit) { return QMeasure(Qubit{qubit}, CBit{0, bit}); };
+    QProg prog;
+    prog.append(QGate(RY, {0}, {1.1})).append(QGate(CNOT, {0, 1}, {})).append(QGate(H, {2}, {}));
+    prog.append(measure(0, 0)).append(QGate(H, {0}, {})).append(QGate(CNOT, {2, 0}, {})).append(damping);
+    prog.append(QGate(RX, {1}, {0.7})).append(QGate(CZ, {1, 2}, {})).append(QGate(H, {1}, {}));
+    prog.append(measure(0, 1)).append(measure(1, 2)).append(measure(2, 3));
+    return prog;
+}
+
+// The two programs' counts over 10^4 seeded shots agree within 6 sigma of
+// the pooled frequency of every outcome.
+inline void expect_same_statistics(const QProg& a, const QProg& b) {
+    constexpr size_t kShots = 10000;
+    auto counts_of = [&](const QProg& p, std::uint64_t seed) {
+        set_simulation_seed(seed);
+        CPUQVM<double> machine;
+        machine.run(p, kShots);
+        clear_simulation_seed();
+        return machine.result().m_counts;
+    };
+    auto first = counts_of(a, 11), second = counts_of(b, 12);
+    for (const auto& [key, count] : first) second.try_emplace(key, 0);
+    for (const auto& [key, count] : second) first.try_emplace(key, 0);
+    for (const auto& [key, count] : first) {
+        const double ca = double(count), cb = double(second.at(key));
+        const double p = (ca + cb) / (2.0 * kShots);
+        EXPECT_LE(std::abs(ca - cb), 6 * std::sqrt(2.0 * kShots * p * (1 - p)) + 1) << key;
+    }
 }
 
 }  // namespace fusion_test

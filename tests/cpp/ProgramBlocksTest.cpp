@@ -114,6 +114,13 @@ TEST(CollectBlocks, MeasurementsKrausAndNestedProgramsKeepTheirPlaces) {
     EXPECT_EQ(gates_only.collect_nq_blocks(2).operation_list.size(), 2u);
 }
 
+TEST(CollectBlocks, MeasurementStatisticsSurviveBlocking) {
+    const QProg prog = program_with_mid_measurement_and_kraus();
+    const QProg blocks = prog.collect_nq_blocks(4);
+    ASSERT_LT(blocks.gate_operations(false).size(), prog.gate_operations(false).size());
+    expect_same_statistics(prog, blocks);
+}
+
 TEST(OperationOracle, SortsQubitsAndChecksItsInput) {
     const QProg maker;
     std::vector<QGate> gates = {QGate(CNOT, {3, 1}, {})};
