@@ -398,3 +398,31 @@ TEST(Fusion, FailureLeavesTheProgramAsItWas) {
     EXPECT_EQ(prog.operation_list.size(), before);
     EXPECT_EQ(std::get<QGate>(prog.operation_list[1]).gate_type(), MS);
 }
+
+TEST(Fusion, CostSearchAloneOnAProgram) {
+    QProg prog;
+    prog.append(QGate(X, {0}, {})).append(QGate(CNOT, {1, 2}, {})).append(QGate(X, {0}, {}));
+    OCircuitFusion().multi_bit_gate_fusion(prog);
+    using Layout = std::vector<std::pair<GateType, Qubits>>;
+    EXPECT_EQ(layout(prog.gate_operations(false)), (Layout{{ORACLE, {0, 1, 2}}}));
+}
+
+TEST(Fusion, ProgramEditingGuards) {
+    const OCircuitFusion fusion;
+    QProg prog;
+    prog.append(QGate(H, {0}, {})).append(measure(0, 0)).append(QGate(S, {0}, {}));
+    expect_throw_with<std::out_of_range>([&] { fusion.insert_gate(prog, 4, QGate(X, {0}, {})); },
+                                         "Insert error : index out of range");
+    const std::string line = expect_throw_with<std::runtime_error>([&] { fusion.gate_node_ref(prog, 1); },
+                                                                   "get gate node ref error.");
+    EXPECT_NE(line.find(" gate_node_ref get gate node ref error.\n"), std::string::npos);
+
+    fusion.insert_gate(prog, 3, QGate(X, {4}, {}));
+    EXPECT_EQ(prog.qubits_num(), 5u);
+    fusion.erase_operation(prog, 1);
+    ASSERT_EQ(prog.operation_list.size(), 3u);
+    Qubits unused;
+    const QGate fused = fusion.generate_block_gate(prog, {1, 0}, unused);
+    EXPECT_TRUE(fused.matrix(true).isApprox(one(S) * one(H), 1e-12));
+    EXPECT_EQ(prog.operation_list.size(), 3u) << "the program is not changed";
+}

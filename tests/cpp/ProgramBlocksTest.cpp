@@ -139,6 +139,11 @@ TEST(OperationOracle, SortsQubitsAndChecksItsInput) {
     expect_throw_with<std::runtime_error>(
         [&] { maker.generate_operation_oracle(gates, wide); },
         "generate_operation_oracle: 13 qubits is more than 12 (a 4096 x 4096 matrix)");
+    std::vector<QGate> h_on_1 = {QGate(H, {1}, {})};
+    Qubits repeated = {1, 1};
+    const std::string line = expect_throw_with<std::invalid_argument>(
+        [&] { maker.generate_operation_oracle(h_on_1, repeated); }, "the QOracle qubit_vector has duplicate members");
+    EXPECT_NE(line.find(" Oracle the QOracle qubit_vector has duplicate members\n"), std::string::npos);
     std::vector<QGate> projector = {QGate(P0, {0}, {}), QGate(H, {1}, {})};
     Qubits pair = {0, 1};
     expect_throw_with<std::invalid_argument>([&] { maker.generate_operation_oracle(projector, pair); },
