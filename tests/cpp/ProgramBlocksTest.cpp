@@ -109,9 +109,16 @@ TEST(CollectBlocks, MeasurementsKrausAndNestedProgramsKeepTheirPlaces) {
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"U4", "measure", "U4", "kraus", "U4", "measure", "ORACLE", "Measure", "U4"}));
 
-    QProg gates_only;
-    gates_only.append(measure(0, 0)).append(measure(1, 1));
-    EXPECT_EQ(gates_only.collect_nq_blocks(2).operation_list.size(), 2u);
+    QProg measurements_only;
+    measurements_only.append(measure(0, 0)).append(measure(1, 1));
+    EXPECT_EQ(measurements_only.collect_nq_blocks(2).operation_list.size(), 2u);
+
+    // A projector is not unitary: it keeps its place and splits the gates around it.
+    QProg projected;
+    projected.append(QGate(H, {0}, {})).append(QGate(P0, {0}, {})).append(QGate(H, {0}, {}));
+    std::vector<std::string> names;
+    for (const QGate& gate : projected.collect_nq_blocks(2).gate_operations(false)) names.push_back(gate.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"U4", "P0", "U4"}));
 }
 
 TEST(CollectBlocks, MeasurementStatisticsSurviveBlocking) {

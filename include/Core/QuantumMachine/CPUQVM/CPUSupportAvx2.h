@@ -1,7 +1,9 @@
 #pragma once
-// The hook for vectorised (AVX2) 3-, 4- and 5-target kernels. This build
-// offers none: is_supported_avx2() answers false, and the members only report
-// that they cannot be used.
+// Vectorised kernels of a dense matrix on 3, 4 and 5 targets, with any
+// controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
+// once per process. is_supported_avx2() answers whether either is there; the
+// members refuse to run without ("can not use avx2"). Bit j of the matrix
+// index is the j-th listed target; the targets and the matrix are not changed.
 
 #include <complex>
 #include <cstddef>
