@@ -93,6 +93,75 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The least-cost cut of gates 0..i for every i, gate by gate.
+class LeastCostCut {
+public:
+    LeastCostCut(const OCircuitFusion& fusion, const std::vector<QGate>& gates)
+        : fusion_(fusion), cost_(gates.size()), start_(gates.size()), before_(gates.size()) {
+        const double base = fusion.m_cost_table[0];
+        before_.set(0, 0.0);
+        recent_.touch(gates[0].qubits(), 0);
+        cost_[0] = base;
+        for (size_t i = 1; i < gates.size(); ++i) {
+            if (i >= 2) before_.set(i - 1, cost_[i - 2]);
+            recent_.touch(gates[i].qubits(), i);
+            start_[i] = i;
+            cost_[i] = cost_[i - 1] + base;
+            choose_block_ending_at(i);
+        }
+    }
+
+    // The first gate of the block that ends at gate i (i itself: the gate alone).
+    size_t start(size_t i) const { return start_[i]; }
+    bool chose_a_block() const { return chose_a_block_; }
+
+private:
+    // Candidate starts s whose blocks s..i hold `qubits` qubits.
+    struct Stretch {
+        size_t lo, hi;
+        double block;
+    };
+
+    // Stretches of s with t qubits in s..i: s in (place(t+1), place(t)], s < i;
+    // listed from the highest s down.
+    std::vector<Stretch> stretches_ending_at(size_t i) const {
+        std::vector<Stretch> stretches;
+        const auto last = static_cast<long long>(i) - 1;
+        for (size_t t = 0; t <= kMaxBlockQubits; ++t) {
+            const long long upper = t == 0 ? last : std::min(recent_.place(t), last);
+            const long long lower = recent_.place(t + 1) + 1;
+            if (lower <= upper)
+                stretches.push_back({static_cast<size_t>(lower), static_cast<size_t>(upper), fusion_.block_cost(t)});
+        }
+        return stretches;
+    }
+
+    void choose_block_ending_at(size_t i) {
+        const std::vector<Stretch> stretches = stretches_ending_at(i);
+        double best = kInfinity;
+        for (const Stretch& s : stretches) best = std::min(best, s.block + before_.min(s.lo, s.hi));
+        if (!(best <= cost_[i])) return;
+        chose_a_block_ = true;
+        cost_[i] = best;
+        // The smallest s reaching the best cost, so the longest block wins a tie.
+        for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
+            const double block = it->block;
+            const size_t s = before_.leftmost(it->lo, it->hi, [&](double ahead) { return block + ahead <= best; });
+            if (s <= it->hi) {
+                start_[i] = s;
+                return;
+            }
+        }
+    }
+
+    const OCircuitFusion& fusion_;
+    std::vector<double> cost_;
+    std::vector<size_t> start_;
+    MinTree before_;  // before_[s] = cost_[s-1], before_[0] = 0: the cost ahead of a block from s
+    RecentQubits recent_;
+    bool chose_a_block_ = false;
+};
+
 }  // namespace
 
 double OCircuitFusion::block_cost(size_t n) const {
@@ -115,66 +184,18 @@ double OCircuitFusion::distance_cost(const std::vector<QGate>& gates, int a, int
 }
 
 bool OCircuitFusion::aggreate(std::vector<QGate>& gates, std::vector<size_t>& qubits) const {
-    const size_t m = gates.size();
-    if (m < 2) return false;
-    const double base = m_cost_table[0];
-    std::vector<double> cost(m);
-    std::vector<size_t> prev(m);
-    MinTree before(m);  // before[s] = cost[s-1], before[0] = 0: the cost ahead of a block from s
-    before.set(0, 0.0);
-    RecentQubits recent;
-    recent.touch(gates[0].qubits(), 0);
-    cost[0] = base;
-    prev[0] = 0;
-    bool changed = false;
-
-    for (size_t i = 1; i < m; ++i) {
-        if (i >= 2) before.set(i - 1, cost[i - 2]);
-        recent.touch(gates[i].qubits(), i);
-        prev[i] = i;
-        cost[i] = cost[i - 1] + base;
-
-        // Stretches of s with t qubits in s..i: s in (place(t+1), place(t)], s < i.
-        struct Stretch {
-            size_t lo, hi;
-            double block;
-        };
-        std::vector<Stretch> stretches;
-        double best = kInfinity;
-        for (size_t t = 0; t <= kMaxBlockQubits; ++t) {
-            const long long upper = t == 0 ? static_cast<long long>(i) - 1
-                                           : std::min(recent.place(t), static_cast<long long>(i) - 1);
-            const long long lower = recent.place(t + 1) + 1;
-            if (lower > upper) continue;
-            const double block = block_cost(t);
-            stretches.push_back({static_cast<size_t>(lower), static_cast<size_t>(upper), block});
-            best = std::min(best, block + before.min(static_cast<size_t>(lower), static_cast<size_t>(upper)));
-        }
-        if (!(best <= cost[i])) continue;
-        changed = true;
-        cost[i] = best;
-        // The smallest s reaching the best cost: stretches are listed from the highest s down.
-        for (auto it = stretches.rbegin(); it != stretches.rend(); ++it) {
-            const double block = it->block;
-            auto reaches = [&](double ahead) { return block + ahead <= best; };
-            const size_t s = before.leftmost(it->lo, it->hi, reaches);
-            if (s <= it->hi) {
-                prev[i] = s;
-                break;
-            }
-        }
-    }
-
-    for (long long index = static_cast<long long>(m) - 1; index >= 0;) {
-        const size_t l = prev[static_cast<size_t>(index)];
-        if (l != static_cast<size_t>(index)) {
+    if (gates.size() < 2) return false;
+    const LeastCostCut cut(*this, gates);
+    for (size_t end = gates.size(); end > 0;) {
+        const size_t last = end - 1, first = cut.start(last);
+        if (first != last) {
             std::vector<size_t> block;
-            for (size_t p = l; p <= static_cast<size_t>(index); ++p) block.push_back(p);
-            append_fusion_gate(gates, static_cast<int>(index), block, qubits);
+            for (size_t p = first; p <= last; ++p) block.push_back(p);
+            append_fusion_gate(gates, static_cast<int>(last), block, qubits);
         }
-        index = static_cast<long long>(l) - 1;
+        end = first;
     }
-    return changed;
+    return cut.chose_a_block();
 }
 
 void OCircuitFusion::append_fusion_gate(std::vector<QGate>& gates, int index, std::vector<size_t>& block,
