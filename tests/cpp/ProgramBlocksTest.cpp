@@ -159,16 +159,26 @@ TEST(OperationOracle, SortsQubitsAndChecksItsInput) {
 
 TEST(CollectBlocks, RandomProgramsKeepTheirAction) {
     std::mt19937 rng(8);
-    for (int trial = 0; trial < 18; ++trial) {
+    for (int trial = 0; trial < 9; ++trial) {  // each of 8, 9, 10 qubits with each n of 2, 3, 4
         const size_t n = 8 + static_cast<size_t>(trial) % 3;
-        const int block = 2 + trial % 3;
+        const int block = 2 + (trial / 3) % 3;
         std::vector<QGate> gates;
         for (int g = 0; g < 60; ++g) gates.push_back(random_small_gate(rng, n));
         const QProg blocks = program_of(gates).collect_nq_blocks(block);
         const std::vector<QGate> fused = blocks.gate_operations(false);
         EXPECT_LE(widest_gate(fused), static_cast<size_t>(block)) << trial;
-        const Amplitudes start = random_state(rng, n);
-        EXPECT_LT(distance(evolved(start, fused), evolved(start, gates)), 1e-10) << "trial " << trial;
+        // On 8 qubits every column of the unitary, else a random state.
+        std::vector<Amplitudes> starts;
+        if (n == 8) {
+            for (size_t j = 0; j < (size_t{1} << n); ++j) {
+                starts.emplace_back(size_t{1} << n, 0.0);
+                starts.back()[j] = 1.0;
+            }
+        } else {
+            starts.push_back(random_state(rng, n));
+        }
+        for (const Amplitudes& start : starts)
+            ASSERT_LT(distance(evolved(start, fused), evolved(start, gates)), 1e-10) << "trial " << trial;
     }
 }
 
