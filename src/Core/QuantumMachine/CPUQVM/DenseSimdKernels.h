@@ -8,8 +8,11 @@
 //       sum over c of  x_c * re m(r,c) + x~_c * im m(r,c),   x~ = (-im, re),
 //   with the matrix entries broadcast: two fused multiply-adds per register
 //   and matrix entry, and one independent chain per output row.
-// - `dense_groups`: otherwise, one group at a time; a register holds L rows
-//   of a matrix column, multiplied by the broadcast input amplitude.
+// - `dense_lanes`: with targets or controls below log2 L, the registers
+//   hold the lanes' own local amplitudes and neighbouring groups together.
+// - `dense_groups`: for a state smaller than one register, one group at a
+//   time; a register holds L rows of a matrix column, multiplied by the
+//   broadcast input amplitude.
 //
 // The group loops take their bounds from the caller, so that ranges of runs
 // or groups can be handed to threads.
@@ -109,6 +112,105 @@ template <typename T, std::size_t Lanes, std::size_t K>
                     const Register out = sum[r] + turned_sum[r];
                     std::memcpy(base + 2 * (offsets[first + r] + j), &out, sizeof(Register));
                 }
+            }
+        }
+    }
+}
+
+// For `dense_lanes`: targets below log2 L lie inside the registers. Lane l of
+// a register is the amplitude whose lowest bits are l; a register is named by
+// the high part h of the local index (its targets at or above log2 L), and
+// the low part p ranges over the lanes' target bits.
+struct LaneLayout {
+    std::vector<std::uint64_t> high_offsets;  // per h: the sum of 2^target over its set high bits
+    std::vector<std::size_t> low_patterns;    // per p: the lane bits of the low targets
+    std::vector<std::size_t> local_index;     // [h * P + p]: the local index of (h, p)
+    std::size_t target_lanes = 0;             // the lane bits that are targets
+    std::size_t active_lanes = 0;             // lanes whose low controls are all set, one bit per lane
+};
+
+// The table of `dense_lanes`: for output register h_r, input register h_c
+// and low pattern p, the Lanes lanes of re m(r, c) repeated in both parts of
+// each complex lane, then those of im m(r, c); lane l has r = (h_r, l's
+// target bits) and c = (h_c, p).
+template <typename T>
+std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::size_t d, const LaneLayout& layout,
+                              std::size_t lanes) {
+    const std::size_t h_count = layout.high_offsets.size(), p_count = layout.low_patterns.size();
+    const std::size_t rows_per_register = lanes / 2;
+    std::vector<T> table(h_count * h_count * p_count * 2 * lanes);
+    T* out = table.data();
+    auto pattern_of_lane = [&](std::size_t l) {
+        for (std::size_t q = 0; q < p_count; ++q)
+            if (layout.low_patterns[q] == (l & layout.target_lanes)) return q;
+        return std::size_t{0};
+    };
+    for (std::size_t hr = 0; hr < h_count; ++hr)
+        for (std::size_t hc = 0; hc < h_count; ++hc)
+            for (std::size_t p = 0; p < p_count; ++p) {
+                const std::size_t c = layout.local_index[hc * p_count + p];
+                for (std::size_t l = 0; l < rows_per_register; ++l) {
+                    const std::size_t r = layout.local_index[hr * p_count + pattern_of_lane(l)];
+                    const std::complex<double> e = m[r * d + c];
+                    out[2 * l] = out[2 * l + 1] = T(e.real());
+                    out[lanes + 2 * l] = out[lanes + 2 * l + 1] = T(e.imag());
+                }
+                out += 2 * lanes;
+            }
+    return table;
+}
+
+// Targets inside the registers: every input register is permuted once per
+// low pattern p (lane l reads lane (l without its target bits) | p), and the
+// products with the lane-wise matrix entries are summed as in `dense_runs`.
+// Lanes whose low controls are not all set keep their amplitudes. Bases come
+// from `runs` with every qubit below log2 L fixed.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
+[[gnu::always_inline]] inline void dense_lanes(std::complex<T>* p, const GroupRuns& runs, const LaneLayout& layout,
+                                               const T* table, std::uint64_t begin, std::uint64_t end) {
+    typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
+    using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
+    constexpr std::size_t D = std::size_t{1} << K;
+    constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
+    constexpr std::size_t h_count = D >> LowTargets, p_count = std::size_t{1} << LowTargets;
+    constexpr std::size_t rows = h_count < RowLimit ? h_count : RowLimit;
+    Mask read[p_count], read_turned[p_count], active;
+    Register sign;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        sign[l] = (l & 1) ? T(1) : T(-1);
+        active[l] = ((layout.active_lanes >> (l / 2)) & 1) ? Index(-1) : Index(0);
+    }
+    for (std::size_t q = 0; q < p_count; ++q)
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            const std::size_t source = ((l / 2) & ~layout.target_lanes) | layout.low_patterns[q];
+            read[q][l] = static_cast<Index>(2 * source + (l & 1));
+            read_turned[q][l] = static_cast<Index>(2 * source + 1 - (l & 1));
+        }
+    for (std::uint64_t o = begin; o < end; ++o) {
+        T* base = reinterpret_cast<T*>(p + runs.base(o));
+        Register x[h_count];  // read before any output is written
+        for (std::size_t h = 0; h < h_count; ++h)
+            std::memcpy(&x[h], base + 2 * layout.high_offsets[h], sizeof(Register));
+        for (std::size_t first = 0; first < h_count; first += rows) {
+            Register sum[rows] = {}, turned_sum[rows] = {};
+            const T* entry = table + first * h_count * p_count * 2 * Lanes;
+            for (std::size_t hc = 0; hc < h_count; ++hc)
+                for (std::size_t q = 0; q < p_count; ++q) {
+                    const Register moved = __builtin_shuffle(x[hc], read[q]);
+                    const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
+                        Register re, im;
+                        std::memcpy(&re, e, sizeof(Register));
+                        std::memcpy(&im, e + Lanes, sizeof(Register));
+                        sum[r] += moved * re;
+                        turned_sum[r] += turned * im;
+                    }
+                }
+            for (std::size_t r = 0; r < rows; ++r) {
+                const Register out = active ? sum[r] + turned_sum[r] : x[first + r];
+                std::memcpy(base + 2 * layout.high_offsets[first + r], &out, sizeof(Register));
             }
         }
     }
