@@ -99,19 +99,14 @@ Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bi
 #ifdef VEXIL3_DENSE_SIMD
 // Register width in bytes: the lanes of each kernel. Targets or controls
 // inside the registers take the lane kernel; otherwise neighbouring groups
-// share the registers; a state smaller than one register goes group by group.
+// share the registers.
 template <typename T, std::size_t K, std::size_t Bytes>
 [[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const DenseGate& gate) {
     constexpr std::size_t Lanes = Bytes / sizeof(T);
     constexpr std::size_t D = std::size_t{1} << K;
     constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;
+    static_assert(LaneBits <= K, "a register must not span more than the state of K qubits");
     const FixedQubits own(gate, 0);
-    if (gate.n < LaneBits) {
-        const std::vector<T> table = Kernels::Simd::column_registers<T>(gate.matrix, D, Lanes);
-        const std::vector<std::uint64_t> offsets = Kernels::local_offsets(gate.targets);
-        return Kernels::Simd::dense_groups<T, Lanes, K>(p, own.runs(), offsets.data(), table.data(), 0,
-                                                        own.run_count(gate.n));
-    }
     if (own.fixed.front() >= LaneBits) {
         const std::vector<T> parts = Kernels::Simd::entry_parts<T>(gate.matrix);
         const std::vector<std::uint64_t> offsets = Kernels::local_offsets(gate.targets);

@@ -10,9 +10,8 @@
 //   and matrix entry, and one independent chain per output row.
 // - `dense_lanes`: with targets or controls below log2 L, the registers
 //   hold the lanes' own local amplitudes and neighbouring groups together.
-// - `dense_groups`: for a state smaller than one register, one group at a
-//   time; a register holds L rows of a matrix column, multiplied by the
-//   broadcast input amplitude.
+// A register never holds more than 8 complex numbers (3 bits), so a state of
+// K >= 3 targets always fills one.
 //
 // The group loops take their bounds from the caller, so that ranges of runs
 // or groups can be handed to threads.
@@ -50,27 +49,6 @@ std::vector<T> entry_parts(const std::vector<std::complex<double>>& m) {
         parts[2 * k + 1] = T(m[k].imag());
     }
     return parts;
-}
-
-// For `dense_groups`: for column c and register v, the Lanes lanes of
-// (re, im) of its L rows, then of (-im, re).
-template <typename T>
-std::vector<T> column_registers(const std::vector<std::complex<double>>& m, std::size_t d, std::size_t lanes) {
-    const std::size_t rows_per_register = lanes / 2, registers = d / rows_per_register;
-    std::vector<T> table(d * registers * 2 * lanes);
-    T* out = table.data();
-    for (std::size_t c = 0; c < d; ++c)
-        for (std::size_t v = 0; v < registers; ++v) {
-            for (std::size_t l = 0; l < rows_per_register; ++l) {
-                const std::complex<double> e = m[(v * rows_per_register + l) * d + c];
-                out[2 * l] = T(e.real());
-                out[2 * l + 1] = T(e.imag());
-                out[lanes + 2 * l] = T(-e.imag());
-                out[lanes + 2 * l + 1] = T(e.real());
-            }
-            out += 2 * lanes;
-        }
-    return table;
 }
 
 template <typename T, std::size_t Lanes, std::size_t K>
@@ -214,44 +192,6 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
             }
         }
     }
-}
-
-template <typename T, std::size_t Lanes, std::size_t K>
-[[gnu::always_inline]] inline void dense_groups(std::complex<T>* p, const GroupRuns& runs,
-                                                const std::uint64_t* offsets, const T* table, std::uint64_t begin,
-                                                std::uint64_t end) {
-    typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
-    constexpr std::size_t D = std::size_t{1} << K;
-    constexpr std::size_t RowsPerRegister = Lanes / 2;
-    constexpr std::size_t Registers = D / RowsPerRegister;
-    constexpr std::size_t Chunk = Registers < 8 ? Registers : 8;  // accumulators live at once
-    const std::uint64_t length = runs.run_length();
-    for (std::uint64_t o = begin; o < end; ++o)
-        for (std::uint64_t j = 0; j < length; ++j) {
-            T* base = reinterpret_cast<T*>(p + runs.base(o) + j);
-            T re[D], im[D];
-            for (std::size_t c = 0; c < D; ++c) {
-                re[c] = base[2 * offsets[c]];
-                im[c] = base[2 * offsets[c] + 1];
-            }
-            for (std::size_t first = 0; first < Registers; first += Chunk) {
-                Register sum[Chunk] = {};
-                for (std::size_t c = 0; c < D; ++c) {
-                    const T* column = table + (c * Registers + first) * 2 * Lanes;
-                    for (std::size_t v = 0; v < Chunk; ++v) {
-                        Register column_v, swapped_v;
-                        std::memcpy(&column_v, column + 2 * Lanes * v, sizeof(Register));
-                        std::memcpy(&swapped_v, column + 2 * Lanes * v + Lanes, sizeof(Register));
-                        sum[v] += column_v * re[c] + swapped_v * im[c];
-                    }
-                }
-                for (std::size_t v = 0; v < Chunk; ++v)
-                    for (std::size_t l = 0; l < RowsPerRegister; ++l) {
-                        const T pair[2] = {sum[v][2 * l], sum[v][2 * l + 1]};
-                        std::memcpy(base + 2 * offsets[(first + v) * RowsPerRegister + l], pair, sizeof(pair));
-                    }
-            }
-        }
 }
 
 }  // namespace Vexil3::Kernels::Simd
