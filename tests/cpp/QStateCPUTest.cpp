@@ -348,6 +348,10 @@ void expect_simd_matches_general(double tolerance) {
 }
 
 TEST(QStateCPUKernels, VectorisedMultiTargetKernelsMatchTheGeneralPass) {
-    expect_simd_matches_general<double>(1e-12);
-    expect_simd_matches_general<float>(1e-5);
+    for (const bool avx2_only : {false, true}) {
+        restrict_simd_to_avx2(avx2_only);
+        expect_simd_matches_general<double>(1e-12);
+        expect_simd_matches_general<float>(1e-5);
+    }
+    restrict_simd_to_avx2(false);
 }

@@ -14,6 +14,10 @@ namespace Vexil3 {
 // Whether the vectorised kernels may be used; decided once per process.
 bool is_supported_avx2();
 
+// Testing hook: true keeps the kernels to AVX2 on a processor with AVX-512,
+// so that both widths can be checked on one machine; false lifts it.
+void restrict_simd_to_avx2(bool avx2_only);
+
 template <typename Amplitudes, typename T>
 class CPUAvx2 {
 public:

@@ -1,6 +1,7 @@
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 #include <fmt/format.h>
@@ -19,6 +20,8 @@ namespace {
 #endif
 
 enum class SimdLevel { None, Avx2, Avx512 };
+
+std::atomic<bool> avx2_only{false};
 
 SimdLevel simd_level() {
     // Thread-safe one-time initialisation; read-only afterwards.
@@ -161,7 +164,8 @@ void apply_dense_simd(std::vector<std::complex<T>>& state, const std::vector<std
     DenseGate gate{targets, controls, m, n};
     if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
 #ifdef VEXIL3_DENSE_SIMD
-    if (simd_level() == SimdLevel::Avx512) return dense_avx512<T, K>(state.data(), gate);
+    if (simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed))
+        return dense_avx512<T, K>(state.data(), gate);
     dense_avx2<T, K>(state.data(), gate);
 #endif
 }
@@ -169,6 +173,8 @@ void apply_dense_simd(std::vector<std::complex<T>>& state, const std::vector<std
 }  // namespace
 
 bool is_supported_avx2() { return simd_level() != SimdLevel::None; }
+
+void restrict_simd_to_avx2(bool only) { avx2_only.store(only, std::memory_order_relaxed); }
 
 template <typename Amplitudes, typename T>
 void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
