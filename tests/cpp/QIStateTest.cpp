@@ -129,12 +129,26 @@ TEST(QIDensityMatrix, ConstructionAndValidity) {
     const DensityMatrix padded(DensityMatrix::Rows{{0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 0}});
     EXPECT_EQ(padded.dim(), 4u);
     EXPECT_EQ(padded.at(3, 3), cd(0, 0));
+    // Ragged and non-square data is refused, never padded.
+    const std::string head = "\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                             "\t<Requirement> The data should be a square matrix.\n\t<Problem> ";
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{{1, 0}, {0}}); },
+                                          head + "Here, row 1 holds 1 elements and row 0 holds 2.\n");
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{{1, 0, 0}, {0, 0, 0}}); },
+                                          head + "Here, it is 2 x 3.\n");
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(Eigen::MatrixXcd::Zero(2, 3)); },
+                                          head + "Here, it is 2 x 3.\n");
     expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{}); },
                                           "\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
                                           "\t<Problem> No matrix data was given; a density matrix needs at least "
                                           "one element.\n");
 
-    const DensityMatrix skew(DensityMatrix::Rows{{0.5, cd(0, 0.5)}, {cd(0, 0.5), 0.5}});
+    // A non-Hermitian matrix is refused when built from data, so it is written in afterwards.
+    expect_throw_with<std::runtime_error>(
+        [] { DensityMatrix(DensityMatrix::Rows{{0.5, cd(0, 0.5)}, {cd(0, 0.5), 0.5}}); }, invalid);
+    DensityMatrix skew(DensityMatrix::Rows{{0.5, 0}, {0, 0.5}});
+    skew.set_element(0, 1, cd(0, 0.5));
+    skew.set_element(1, 0, cd(0, 0.5));
     expect_throw_with<std::runtime_error>([&] { skew.to_statevector(); },
                                           "\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::to_statevector\n"
                                           "\t<Problem> Not a valid density matrix (non-hermitian).\n");

@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QCircuit.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -31,7 +32,9 @@ void dagger_operation(QCircuitOp& operation) {
 QCircuit::QCircuit() : quantum_register(0, "", {}), name(NameGenerator::generate_name("QCircuit")) {}
 
 QCircuit::QCircuit(size_t qubits_num) : QCircuit() {
-    operations.reserve(100 * qubits_num);
+    if (qubits_num > static_cast<size_t>(std::numeric_limits<std::int32_t>::max()))
+        VEXIL3_REPORT_ERROR("QCircuit", fmt::format("QCircuit: {} qubits is more than a register holds (at most {})",
+                                                    qubits_num, std::numeric_limits<std::int32_t>::max()));
     quantum_register = QuantumRegister(static_cast<std::int32_t>(qubits_num), "", {});
 }
 

@@ -41,6 +41,7 @@ void QProgProcessor::reset_walk_state() {
     m_optimize_measure = true;
     m_measure_qubits.clear();
     m_measure_cbits.clear();
+    m_measure_read_outs.clear();
 }
 
 void QProgProcessor::pre_process_gate(const QGate& gate) {
@@ -65,10 +66,13 @@ void QProgProcessor::pre_process_measure(const QMeasure& measure) {
     const size_t bit = measure.get_cbit().index;
     const auto found = std::find(m_measure_cbits.begin(), m_measure_cbits.end(), bit);
     if (found != m_measure_cbits.end()) {
-        m_measure_qubits[static_cast<size_t>(found - m_measure_cbits.begin())] = measure.get_qubit();
+        const auto slot = static_cast<size_t>(found - m_measure_cbits.begin());
+        m_measure_qubits[slot] = measure.get_qubit();
+        m_measure_read_outs[slot] = measure.get_read_out_probs();
     } else {
         m_measure_qubits.push_back(measure.get_qubit());
         m_measure_cbits.push_back(bit);
+        m_measure_read_outs.push_back(measure.get_read_out_probs());
     }
 }
 

@@ -32,6 +32,19 @@ std::mt19937_64& read_out_engine() {
     return random_engine;
 }
 
+bool is_identity_read_out(const std::vector<std::vector<double>>& read_out) {
+    return read_out == std::vector<std::vector<double>>{{1.0, 0.0}, {0.0, 1.0}};
+}
+
+// The bit a measurement reports for `outcome`: a draw from the read-out row of
+// that outcome.
+bool read_out_bit(const std::vector<std::vector<double>>& read_out, int outcome, size_t qubit) {
+    if (read_out.size() <= static_cast<size_t>(outcome))
+        VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
+                                                           qubit, outcome));
+    return sample_discrete_index(read_out_engine(), read_out[static_cast<size_t>(outcome)]) != 0;
+}
+
 }  // namespace
 
 template <typename Engine>
@@ -101,21 +114,23 @@ template <typename Engine>
 void QuantumState<Engine>::process_measure(const QMeasure& measure) {
     if (is_optimize_measure()) return pre_process_measure(measure);
     const size_t qubit = measure.get_qubit();
-    const auto& read_out = measure.get_read_out_probs();
     const int outcome = m_qstate.apply_measure(qubit);
-    if (read_out.size() <= static_cast<size_t>(outcome))
-        VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
-                                                           qubit, outcome));
-    const size_t reported = sample_discrete_index(read_out_engine(), read_out[static_cast<size_t>(outcome)]);
-    m_result.m_cbits[measure.get_cbit().index] = reported != 0;
+    m_result.m_cbits[measure.get_cbit().index] = read_out_bit(measure.get_read_out_probs(), outcome, qubit);
 }
 
 template <typename Engine>
 void QuantumState<Engine>::measure_noncollapsing(size_t shots) {
     if (m_measure_qubits.empty()) return;
     const std::vector<double> probs = m_result.get_prob_list(m_measure_qubits);
+    // Every sampled outcome passes through each measurement's own read-out
+    // matrix, as a collapsing measurement's outcome does.
     for (size_t outcome : sample_outcomes(probs, shots)) {
-        for (size_t j = 0; j < m_measure_cbits.size(); ++j) m_result.m_cbits[m_measure_cbits[j]] = (outcome >> j) & 1u;
+        for (size_t j = 0; j < m_measure_cbits.size(); ++j) {
+            const int bit = static_cast<int>((outcome >> j) & 1u);
+            const auto& read_out = m_measure_read_outs[j];
+            m_result.m_cbits[m_measure_cbits[j]] =
+                is_identity_read_out(read_out) ? bit != 0 : read_out_bit(read_out, bit, m_measure_qubits[j]);
+        }
         m_result.record_shot();
     }
 }
