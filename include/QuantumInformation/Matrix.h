@@ -108,6 +108,7 @@ private:
     // The values `at` reads over rows x cols, side-table entries included.
     Dense _read_block(size_t rows, size_t cols) const;
     Matrix _vectorized(bool as_column) const;
+    void _divide_parts(double divisor);
 
     Dense m_data;
     std::map<Position, Value> m_outside;

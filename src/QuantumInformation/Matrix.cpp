@@ -56,6 +56,16 @@ Dense product_elementwise(const Dense& left, const Dense& right) {
     return out;
 }
 
+// The Euclidean norm, computed on the entries divided by the largest part so
+// that neither tiny (even subnormal) nor huge entries under- or overflow.
+template <typename Dense>
+double scaled_norm(const Dense& v) {
+    const double largest = std::max(v.real().cwiseAbs().maxCoeff(), v.imag().cwiseAbs().maxCoeff());
+    if (!(largest > 0) || !std::isfinite(largest)) return v.size() == 0 ? 0.0 : v.norm();
+    const auto scaled = v.unaryExpr([largest](auto x) { return decltype(x)(x.real() / largest, x.imag() / largest); });
+    return scaled.norm() * largest;
+}
+
 [[noreturn]] void throw_convert_error(const std::string& requirement, const std::string& problem) {
     throw std::runtime_error("Error: \t<Code Pos> : MatrixInterface Matrix::convert\n\t<Requirement>: " + requirement +
                              "\n\t<Problem>: " + problem + "\n");
@@ -283,12 +293,23 @@ Matrix<Value> Matrix<Value>::vectorize_to_col() const {
 }
 
 template <typename Value>
+void Matrix<Value>::_divide_parts(double divisor) {
+    // Parts divided one by one: a complex quotient goes through |divisor|^2,
+    // which underflows for tiny divisors.
+    const auto divide = [divisor](Value v) { return Value(v.real() / divisor, v.imag() / divisor); };
+    m_data = m_data.unaryExpr(divide).eval();
+    for (auto& entry : m_outside) entry.second = divide(entry.second);
+}
+
+template <typename Value>
 void Matrix<Value>::normalize_by_L2() {
     const auto norm = L2().real();
     if (!(norm > 0) || !std::isfinite(norm))
         throw std::runtime_error(fmt::format("the norm is {}; only a finite, nonzero norm can be normalised", norm));
-    m_data /= norm;
-    for (auto& entry : m_outside) entry.second /= norm;
+    // Brought near 1 first, so that a subnormal norm loses no precision.
+    const double largest = std::max(m_data.real().cwiseAbs().maxCoeff(), m_data.imag().cwiseAbs().maxCoeff());
+    if (largest > 0) _divide_parts(largest);
+    _divide_parts(L2().real());
 }
 
 template <typename Value>
@@ -317,8 +338,8 @@ bool Matrix<Value>::operator==(const Matrix& other) const {
 
 template <typename Value>
 Value Matrix<Value>::L2() const {
-    if (m_status == MatrixShape::COLUMN_VECTOR) return Value{_read_block(dim(), 1).stableNorm()};
-    if (m_status == MatrixShape::ROW_VECTOR) return Value{_read_block(1, dim()).stableNorm()};
+    if (m_status == MatrixShape::COLUMN_VECTOR) return Value{scaled_norm(_read_block(dim(), 1))};
+    if (m_status == MatrixShape::ROW_VECTOR) return Value{scaled_norm(_read_block(1, dim()))};
     if (m_data.size() == 0) return Value{0};
     check_finite();
     const Eigen::JacobiSVD<Dense> svd(m_data);

@@ -1,7 +1,6 @@
 #include "Core/QuantumCircuit/QCircuit.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -32,10 +31,7 @@ void dagger_operation(QCircuitOp& operation) {
 QCircuit::QCircuit() : quantum_register(0, "", {}), name(NameGenerator::generate_name("QCircuit")) {}
 
 QCircuit::QCircuit(size_t qubits_num) : QCircuit() {
-    if (qubits_num > static_cast<size_t>(std::numeric_limits<std::int32_t>::max()))
-        VEXIL3_REPORT_ERROR("QCircuit", fmt::format("QCircuit: {} qubits is more than a register holds (at most {})",
-                                                    qubits_num, std::numeric_limits<std::int32_t>::max()));
-    quantum_register = QuantumRegister(static_cast<std::int32_t>(qubits_num), "", {});
+    quantum_register = QuantumRegister(QuantumRegister::checked_size(qubits_num, "QCircuit"), "", {});
 }
 
 void QCircuit::append_gate(const QGate& gate) {

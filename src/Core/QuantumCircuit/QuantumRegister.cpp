@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <numeric>
 
 #include <fmt/format.h>
@@ -26,6 +27,14 @@ QuantumRegister::QuantumRegister(std::int32_t declared_size, const std::string& 
     } else {
         qubits = given_qubits;
     }
+}
+
+std::int32_t QuantumRegister::checked_size(size_t qubits_num, const char* owner) {
+    constexpr auto kLargest = std::numeric_limits<std::int32_t>::max();
+    if (qubits_num > static_cast<size_t>(kLargest))
+        VEXIL3_REPORT_ERROR(owner, fmt::format("{}: {} qubits is more than a register holds (at most {})", owner,
+                                               qubits_num, kLargest));
+    return static_cast<std::int32_t>(qubits_num);
 }
 
 void QuantumRegister::add_qubits(const std::vector<size_t>& new_qubits) {
