@@ -38,8 +38,9 @@ class Case:
     isolate: bool = False  # run in its own process under the memory cap
 
 
-def nested(depth):
-    return (f"(lambda c: [c := vexil3.QCircuit().append(c) for _ in range({depth})][-1])"
+def nested(appends):
+    """One gate inside `appends` + 1 levels of circuits."""
+    return (f"(lambda c: [c := vexil3.QCircuit().append(c) for _ in range({appends})][-1])"
             f"(vexil3.QCircuit().append(vexil3.create_gate('H', [0])))")
 
 
@@ -60,6 +61,12 @@ CASES = [
     Case("qprog-2**31", "vexil3.QProg(2**31)", r"QProg: 2147483648 qubits is more than a register holds"),
     Case("unitary-qubit-2**40", "qi.Unitary(vexil3.QCircuit().append(vexil3.create_gate('H', [2**40])))",
          r"1099511627777 qubits need"),
+    # Deep nesting is bounded and linear below the bound.
+    Case("nesting-1024-levels", f"len({nested(1023)}.gate_operations()) == 1", isolate=True),
+    Case("nesting-1025-levels", f"vexil3.QCircuit().append({nested(1023)})",
+         r"QCircuit: a nesting 1025 levels deep is more than the 1024 levels allowed", isolate=True),
+    Case("program-nesting-1025-levels", f"vexil3.QProg().append({nested(1023)})",
+         r"QProg: a nesting 1025 levels deep is more than the 1024 levels allowed", isolate=True),
     # Gates are well formed when built.
     Case("cnot-on-one-qubit", "vexil3.create_gate('CNOT', [0, 0])", r"qubit 0 is listed twice"),
     Case("toffoli-repeated-control", "vexil3.create_gate('TOFFOLI', [0, 0, 1])", r"qubit 0 is listed twice"),
