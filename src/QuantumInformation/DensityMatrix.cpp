@@ -29,6 +29,13 @@ size_t side_of(size_t qubits) {
     return size_t{1} << qubits;
 }
 
+// n, after refusing a matrix over n qubits that cannot be held; checked
+// before the qubit list of n entries is made.
+size_t fitting_qubits(size_t n) {
+    side_of(n);
+    return n;
+}
+
 size_t longest_row(const DensityMatrix::Rows& data) {
     size_t longest = 0;
     for (const auto& row : data) longest = std::max(longest, row.size());
@@ -71,7 +78,7 @@ void refuse_empty(bool empty) {
 DensityMatrix::DensityMatrix() : DensityMatrix(std::vector<size_t>{0}, Q2Q1Q0) {}
 
 // |0...0><0...0| is valid by construction.
-DensityMatrix::DensityMatrix(size_t n) : DensityMatrix(descending_qubits(n), Q2Q1Q0) {}
+DensityMatrix::DensityMatrix(size_t n) : DensityMatrix(descending_qubits(fitting_qubits(n)), Q2Q1Q0) {}
 
 DensityMatrix::DensityMatrix(std::vector<size_t> qubits, SystemType system_type)
     : SquareMatrix(side_of(qubits.size()), side_of(qubits.size()), MatrixShape::SQUARE),

@@ -28,6 +28,13 @@ size_t amplitude_count(size_t qubits) {
     return size_t{1} << qubits;
 }
 
+// n, after refusing a register whose amplitudes cannot be held; checked
+// before the qubit list of n entries is made.
+size_t fitting_qubits(size_t n) {
+    amplitude_count(n);
+    return n;
+}
+
 template <typename Amplitudes>
 const Amplitudes& nonempty(const Amplitudes& amps) {
     refuse_empty(amps.empty());
@@ -43,7 +50,7 @@ StateVector::StateVector(std::vector<size_t> qubits, SystemType system_type, Zer
 
 StateVector::StateVector() : StateVector(std::vector<size_t>{0}, Q2Q1Q0) {}
 
-StateVector::StateVector(size_t n) : StateVector(descending_qubits(n), Q2Q1Q0) {}
+StateVector::StateVector(size_t n) : StateVector(descending_qubits(fitting_qubits(n)), Q2Q1Q0) {}
 
 StateVector::StateVector(std::vector<size_t> qubits, SystemType system_type)
     : StateVector(std::move(qubits), system_type, Zeros{}) {

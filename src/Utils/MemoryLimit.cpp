@@ -32,8 +32,8 @@ std::uint64_t address_space_limit_bytes() {
 }
 
 // 2^log2_bytes as a number when it fits 64 bits, as a power of two otherwise.
-std::string power_of_two_text(std::uint64_t log2_bytes) {
-    if (log2_bytes < 64) return fmt::format("{}", std::uint64_t{1} << log2_bytes);
+std::string power_of_two_text(unsigned __int128 log2_bytes) {
+    if (log2_bytes < 64) return fmt::format("{}", std::uint64_t{1} << static_cast<unsigned>(log2_bytes));
     return fmt::format("2^{}", log2_bytes);
 }
 
@@ -42,10 +42,10 @@ std::string power_of_two_text(std::uint64_t log2_bytes) {
 std::uint64_t allocation_limit_bytes() { return std::min(physical_memory_bytes(), address_space_limit_bytes()); }
 
 void check_dense_qubits(const char* what, std::size_t qubits, unsigned exponent, std::size_t element_bytes) {
-    const std::uint64_t element_log2 = static_cast<std::uint64_t>(std::bit_width(element_bytes) - 1);
-    // Qubit counts past 64 cannot make a shift overflow this sum.
-    const std::uint64_t log2_bytes = std::min<std::uint64_t>(qubits, 1024) * exponent + element_log2;
-    if (log2_bytes < 63 && (std::uint64_t{1} << log2_bytes) <= allocation_limit_bytes()) return;
+    const auto element_log2 = static_cast<unsigned>(std::bit_width(element_bytes) - 1);
+    // Wide enough that no qubit count overflows it.
+    const unsigned __int128 log2_bytes = static_cast<unsigned __int128>(qubits) * exponent + element_log2;
+    if (log2_bytes < 63 && (std::uint64_t{1} << static_cast<unsigned>(log2_bytes)) <= allocation_limit_bytes()) return;
     VEXIL3_REPORT_ERROR(what, fmt::format("{}: {} qubits need {} bytes; at most {} bytes can be allocated", what, qubits,
                                           power_of_two_text(log2_bytes), allocation_limit_bytes()));
 }

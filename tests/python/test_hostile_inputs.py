@@ -36,6 +36,7 @@ class Case:
     code: str           # an expression over qi, vexil3, np, math and GT
     error: str = None   # a regular expression the RuntimeError must match; None: the value must be truthy
     isolate: bool = False  # run in its own process under the memory cap
+    cap: int = MEMORY_CAP
 
 
 def nested(appends):
@@ -59,6 +60,12 @@ CASES = [
     Case("qcircuit-10**6", "vexil3.QCircuit(10**6).gate_operations() == []", isolate=True),
     Case("qcircuit-2**40", "vexil3.QCircuit(2**40)", r"QCircuit: 1099511627776 qubits is more than a register holds"),
     Case("qprog-2**31", "vexil3.QProg(2**31)", r"QProg: 2147483648 qubits is more than a register holds"),
+    Case("statevector-2**62", "qi.StateVector(2**62)", r"StateVector: 4611686018427387904 qubits need 2\^"),
+    Case("statevector-10**9", "qi.StateVector(10**9)", r"StateVector: 1000000000 qubits need 2\^1000000004 bytes",
+         isolate=True),
+    Case("densitymatrix-2**40", "qi.DensityMatrix(2**40)", r"DensityMatrix: 1099511627776 qubits need"),
+    Case("remap-qubit-2**40", "vexil3.QCircuit().append(vexil3.create_gate('H', [2**40])).remap([0])",
+         r"remap: 1099511627777 elements need 8796093022216 bytes", isolate=True),
     Case("unitary-qubit-2**40", "qi.Unitary(vexil3.QCircuit().append(vexil3.create_gate('H', [2**40])))",
          r"1099511627777 qubits need"),
     # Deep nesting is bounded and linear below the bound.
@@ -99,6 +106,10 @@ CASES = [
     # No read of undefined values.
     Case("kraus-of-non-finite", "qi.Kraus(qi.Choi(qi.Kraus([np.array([[1, float('nan')], [0, 1]])])))",
          r"matrix is not finite"),
+    # Library texts never leak: what fails to allocate says so in the library's words.
+    Case("matrix-copies-beyond-the-cap", "qi.Matrix(np.ones((2**12, 2**12), complex))",
+         r"out of memory: the request needs more than the 1073741824 bytes this process can allocate", isolate=True,
+         cap=1 << 30),
     # Kraus decomposition tolerances are relative.
     Case("kraus-tiny-operator",
          "(lambda k: np.allclose(qi.Chi(qi.Kraus(qi.Chi(k))).ndarray(), qi.Chi(k).ndarray(), rtol=1e-12, "
@@ -130,11 +141,10 @@ except RuntimeError as error:
 """
 
 
-def cap_memory():
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_CAP, MEMORY_CAP))
+def run_isolated(code, cap):
+    def cap_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
 
-
-def run_isolated(code):
     done = subprocess.run([sys.executable, "-c", RUNNER, code], capture_output=True, text=True, timeout=TIMEOUT,
                           preexec_fn=cap_memory, env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
     assert done.returncode == 0, done.stderr[-2000:]
@@ -152,7 +162,7 @@ def run_here(code):
 def test_hostile_input(case):
     if case.isolate and SANITIZED:
         pytest.skip("AddressSanitizer cannot start under a memory cap")
-    outcome = run_isolated(case.code) if case.isolate else run_here(case.code)
+    outcome = run_isolated(case.code, case.cap) if case.isolate else run_here(case.code)
     if case.error is None:
         assert outcome == {"value": True}
     else:
