@@ -41,11 +41,14 @@ bench: configure
 # The library, the C++ tests and the Python modules built with AddressSanitizer
 # and UndefinedBehaviorSanitizer in their own folder; both suites run there and
 # any sanitizer report fails the run. The uninstrumented interpreter loads the
-# modules with the ASan runtime preloaded; its own leaks are not checked.
+# modules with the sanitizer runtimes preloaded; its own leaks are not checked.
 SANITIZE_DIR   ?= build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 ASAN_OPTIONS_  := abort_on_error=1:detect_stack_use_after_return=1
 UBSAN_ENV      := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The ASan runtime first; the C++ runtime with it, so that the runtime finds
+# the throw it intercepts in an interpreter that does not load it by itself.
+SANITIZE_PRELOAD = $(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libstdc++.so)
 
 sanitize: deps
 	@mkdir -p $(SANITIZE_DIR)
@@ -58,7 +61,7 @@ sanitize: deps
 	  || { cat $(SANITIZE_DIR)/configure.log; exit 1; }
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=$(ASAN_OPTIONS_) $(UBSAN_ENV) $(SANITIZE_DIR)/vexil3_tests --gtest_brief=1
-	@ASAN_OPTIONS=$(ASAN_OPTIONS_):detect_leaks=0 $(UBSAN_ENV) LD_PRELOAD=$$($(CXX) -print-file-name=libasan.so) VEXIL3_SANITIZE=1 \
+	@ASAN_OPTIONS=$(ASAN_OPTIONS_):detect_leaks=0 $(UBSAN_ENV) LD_PRELOAD="$(SANITIZE_PRELOAD)" VEXIL3_SANITIZE=1 \
 	  PYTHONPATH=$(SANITIZE_DIR)/python $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
 
 clean:
