@@ -107,9 +107,9 @@ CASES = [
     Case("kraus-of-non-finite", "qi.Kraus(qi.Choi(qi.Kraus([np.array([[1, float('nan')], [0, 1]])])))",
          r"matrix is not finite"),
     # Library texts never leak: what fails to allocate says so in the library's words.
-    Case("matrix-copies-beyond-the-cap", "qi.Matrix(np.ones((2**12, 2**12), complex))",
-         r"out of memory: the request needs more than the 1073741824 bytes this process can allocate", isolate=True,
-         cap=1 << 30),
+    Case("matrix-copies-beyond-the-cap", "qi.Matrix(np.empty((2**13, 2**13), complex))",
+         r"out of memory: the request needs more than the 2147483648 bytes this process can allocate", isolate=True,
+         cap=2 << 30),
     # Kraus decomposition tolerances are relative.
     Case("kraus-tiny-operator",
          "(lambda k: np.allclose(qi.Chi(qi.Kraus(qi.Chi(k))).ndarray(), qi.Chi(k).ndarray(), rtol=1e-12, "
