@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "CircuitTestSupport.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
 #include "Core/Noise/QuantumError.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "TestSupport.h"
+#include "Utils/MemoryLimit.h"
 
 using namespace Vexil3;
 using namespace circuit_test;
@@ -304,4 +307,16 @@ TEST(CPUQVM, NoisyRunsAverageToTheExactChannel) {
         EXPECT_LT(std::abs(count - kShots * p), 6 * std::sqrt(kShots * p * (1 - p))) << text;
     }
     clear_simulation_seed();
+}
+
+TEST(CPUQVM, RegistersBeyondMemoryAreRefusedBeforeAllocation) {
+    QProg wide;
+    wide.append(QGate(H, {40}, {}));
+    CPUQVM<double> machine;
+    expect_throw_with<std::runtime_error>([&] { machine.run(wide, 1); },
+                                          fmt::format("init_state: 41 qubits need 35184372088832 bytes; at most {} "
+                                                      "bytes can be allocated",
+                                                      allocation_limit_bytes()));
+    QStateCPU<float> engine;
+    EXPECT_THROW(engine.init_state(64, {}), std::runtime_error);
 }
