@@ -243,3 +243,14 @@ TEST(SabreSwap, ShortestPathOverNeighbours) {
     EXPECT_EQ(swap.m_targets, (std::vector<size_t>{4, 2}));
     EXPECT_TRUE(swap.m_controls.empty() && swap.m_parameters.empty());
 }
+
+TEST(SabreSwap, FallBackWithoutAPathThrows) {
+    // A distance table with no chain of neighbours between 1 and 2, though
+    // it calls 0 and 3 reachable: the stuck search finds no path to walk.
+    TranspilationParameter param = parameter(line(4));
+    param.chip.m_distances[1][2] = param.chip.m_distances[2][1] = 2;
+    const SearchInput input({QGate(CNOT, {0, 1}, {})});
+    Mapping mapping{{0, 0}, {1, 3}};
+    expect_throw_with<std::runtime_error>([&] { input.run(seeded_pass(3), param.chip, mapping, "basic"); },
+                                          "RoutingPass: no path joins physical qubits 3 and 0 of a two-qubit gate.");
+}
