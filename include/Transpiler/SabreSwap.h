@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the SABRE swap search that stand on their own: the scored swap
+// Building blocks of the SABRE swap search that stand on their own: the scored swap
 // candidate, the per-qubit decay of recently swapped qubits, the one-qubit
 // gates each two-qubit gate waits for, the SWAP gate and a shortest path.
 

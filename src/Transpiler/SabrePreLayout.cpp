@@ -37,8 +37,7 @@ Layout SabrePreLayout::run(const DAGQCircuit& dag) {
 DAG SabrePreLayout::add_extra_edges(int d) const {
     DAG graph({});
     const size_t rows = chip.m_distances.size();
-    graph.m_adj_mat.assign(size_t(chip.vertex_count()), {});
-    graph.m_adj_mat.resize(std::max(graph.m_adj_mat.size(), rows));
+    graph.m_adj_mat.assign(std::max(size_t(chip.vertex_count()), rows), {});
     for (size_t u = 0; u < rows; ++u) {
         graph.m_adj_mat[u].reserve(rows);
         for (size_t v = u + 1; v < rows; ++v) {

@@ -121,10 +121,10 @@ private:
     // waits for; true when at least one ran.
     bool execute_ready() {
         m_executed.clear();
-        std::vector<FrontRecord> waiting;
+        m_waiting.clear();
         for (const FrontRecord& record : m_front) {
             if (distance_of(record) != 1) {
-                waiting.push_back(record);
+                m_waiting.push_back(record);
                 continue;
             }
             m_executed.push_back(record);
@@ -137,7 +137,7 @@ private:
             emit(size_t(record.gate));
         }
         if (m_executed.empty()) return false;
-        m_front.swap(waiting);
+        m_front.swap(m_waiting);
         return true;
     }
 
@@ -260,7 +260,7 @@ private:
     std::unordered_map<int, int> m_p2l;
     std::vector<std::vector<size_t>> m_predecessors;
     SabreDecay m_decay;
-    std::vector<FrontRecord> m_front, m_executed;
+    std::vector<FrontRecord> m_front, m_executed, m_waiting;
     std::vector<int> m_reach;
     std::vector<int> m_partner;
     std::vector<std::vector<int>> m_extended;
