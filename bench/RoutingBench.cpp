@@ -10,17 +10,16 @@
 #include <chrono>
 #include <cstdint>
 #include <set>
-#include <tuple>
 #include <string>
 #include <vector>
 
+#include "../tests/cpp/ChipTopologies.h"
 #include "Transpiler/RoutingPass.h"
 
 using namespace Vexil3;
+using namespace chip_topologies;
 
 namespace {
-
-using Topology = std::vector<std::vector<int>>;
 
 constexpr int kRuns = 20;
 
@@ -34,35 +33,6 @@ struct SplitMix {
         return z ^ (z >> 31);
     }
 };
-
-Topology line(int n) {
-    Topology edges;
-    for (int i = 0; i + 1 < n; ++i) edges.push_back({i, i + 1});
-    return edges;
-}
-
-Topology grid(int side) {
-    Topology edges;
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            if (c + 1 < side) edges.push_back({r * side + c, r * side + c + 1});
-            if (r + 1 < side) edges.push_back({r * side + c, (r + 1) * side + c});
-        }
-    return edges;
-}
-
-// Rows of seven (7r + c); bridges 21..24 join rows 0-1 at columns 0 and 4,
-// rows 1-2 at columns 2 and 6.
-Topology heavy_hex() {
-    Topology edges;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c + 1 < 7; ++c) edges.push_back({7 * r + c, 7 * r + c + 1});
-    for (const auto& [bridge, up, down] : {std::tuple{21, 0, 7}, {22, 4, 11}, {23, 9, 16}, {24, 13, 20}}) {
-        edges.push_back({up, bridge});
-        edges.push_back({bridge, down});
-    }
-    return edges;
-}
 
 std::vector<QGate> qft(size_t n) {
     std::vector<QGate> gates;
@@ -176,14 +146,14 @@ std::vector<Case> cases() {
     std::vector<Case> list;
     for (const size_t n : {5, 10, 15, 20}) {
         list.push_back({"line" + std::to_string(n) + "/qft" + std::to_string(n), line(int(n)), qft(n), true});
-        list.push_back({"grid5x5/qft" + std::to_string(n), grid(5), qft(n), false});
+        list.push_back({"grid5x5/qft" + std::to_string(n), grid(5, 5), qft(n), false});
     }
     for (const size_t pairs : {500, 5000}) {
         const std::vector<QGate> gates = random_circuit(20, pairs, pairs);
-        list.push_back({"grid5x5/random20x" + std::to_string(pairs), grid(5), gates, false});
+        list.push_back({"grid5x5/random20x" + std::to_string(pairs), grid(5, 5), gates, false});
         list.push_back({"heavyhex25/random20x" + std::to_string(pairs), heavy_hex(), gates, false});
     }
-    list.push_back({"grid10x10/random100x2000", grid(10), random_circuit(100, 2000, 2000), false});
+    list.push_back({"grid10x10/random100x2000", grid(10, 10), random_circuit(100, 2000, 2000), false});
     return list;
 }
 
