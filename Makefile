@@ -4,8 +4,11 @@ BUILD_DIR ?= build
 JOBS      ?= $(shell nproc)
 PYTHON    := .venv/bin/python
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
+# Peer libraries for bench/peers.py live in their own environment, never in .venv.
+BENCH_PYTHON := .venv-bench/bin/python
+QISKIT    := qiskit==2.6.3
 
-.PHONY: all deps configure build test test-cpp test-python demo bench sanitize fuzz clean
+.PHONY: all deps configure build test test-cpp test-python demo bench bench-venv sanitize fuzz clean
 
 all: build
 
@@ -34,10 +37,16 @@ demo: build
 	@PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) examples/quickstart.py
 	@PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) examples/noisy_bell.py
 
-bench: configure
+bench-venv: deps
+	@test -x $(BENCH_PYTHON) || $(PYTHON) -m venv .venv-bench
+	@$(BENCH_PYTHON) -c "import qiskit" 2>/dev/null \
+	  || $(BENCH_PYTHON) -m pip install -q --disable-pip-version-check $(QISKIT)
+
+bench: configure bench-venv
 	@cmake -S . -B $(BUILD_DIR) -DVEXIL3_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vexil3_bench
 	@$(BUILD_DIR)/bench/vexil3_bench
+	@$(BENCH_PYTHON) bench/peers.py $(BUILD_DIR)/bench/vexil3_bench
 
 # The library, the C++ tests and the Python modules built with AddressSanitizer
 # and UndefinedBehaviorSanitizer in their own folder; both suites run there and
