@@ -183,7 +183,15 @@ TEST(RoutingPass, Errors) {
     const std::vector<Case> cases{
         {{QGate(CNOT, {0, 1}, {}), QGate(CNOT, {2, 3}, {})}, {}, "Your circuit contains 4 qubits that exceed the topology's range 3"},
         {{QGate(TOFFOLI, {0, 1, 2}, {})}, {}, "You must send single/double quantum gates into this pass"},
-        {{QGate(CNOT, {1, 1}, {})}, {}, "RoutingPass: a two-qubit gate acts twice on qubit 1."},
+        // Gates refuse a repeated qubit when built; one written into a gate's
+        // fields afterwards still meets the pass's own check.
+        {{[] {
+              QGate repeated(CNOT, {0, 1}, {});
+              repeated.m_targets = {1, 1};
+              return repeated;
+          }()},
+         {},
+         "RoutingPass: a two-qubit gate acts twice on qubit 1."},
         {bell, {{0, 0}, {1, 0}}, "RoutingPass: the initial mapping places qubits 0 and 1 both on qubit 0."},
         {bell, {{0, 0}}, "RoutingPass: the initial mapping does not place qubit 1."},
         {bell, {{0, 0}, {1, 9}}, "RoutingPass: the initial mapping places qubit 1 on 9, which is not a qubit of the chip."},
