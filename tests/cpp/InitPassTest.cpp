@@ -76,7 +76,7 @@ QGate with_controls(QGate gate, const Qubits& controls, bool dagger = false) {
 TEST(InitPass, BothFormsKeepTheUnitaryOfEveryKind) {
     std::mt19937 rng(2024);
     for (const KindShape& shape : kKinds) {
-        const size_t n = shape.kind == ORACLE ? shape.targets + 2 + rng() % 2 : 4 + rng() % 2;
+        const size_t n = shape.kind == ORACLE ? shape.targets + 1 + rng() % 2 : 4 + rng() % 2;
         std::vector<QGate> gates;
         for (int k = 0; k < 2; ++k) gates.push_back(random_wide_gate(rng, shape, n));
         const Dense expected = gates_unitary(gates, iota_qubits(n));
