@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 
 #include <Eigen/Dense>
@@ -17,13 +18,10 @@ using namespace Vexil3;
 
 namespace {
 
+// The unitary factor of a QR split of a seeded random matrix.
 Eigen::MatrixXcd random_unitary(Eigen::Index dim, unsigned seed) {
-    std::mt19937 engine(seed);
-    std::normal_distribution<double> normal;
-    Eigen::MatrixXcd z(dim, dim);
-    for (Eigen::Index i = 0; i < z.size(); ++i) z(i) = {normal(engine), normal(engine)};
-    Eigen::HouseholderQR<Eigen::MatrixXcd> qr(z);
-    return qr.householderQ();
+    std::srand(seed);
+    return Eigen::HouseholderQR<Eigen::MatrixXcd>(Eigen::MatrixXcd::Random(dim, dim)).householderQ();
 }
 
 DAGQCircuit dag_of(const std::vector<QGate>& gates) {
@@ -180,5 +178,5 @@ BENCHMARK(BM_UnrollControlledRZ)->DenseRange(2, 12, 2)->Unit(benchmark::kMicrose
 BENCHMARK(BM_UnrollControlledUnitary)->DenseRange(2, 12, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnrollRandomWideGates)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnrollOracle)->DenseRange(3, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OptimizationLevel)->ArgsProduct({{1, 2}, {10000, 100000}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResynthesisSweep)->Arg(999)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimizationLevel)->ArgsProduct({{1, 2}, {10000, 100000}})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResynthesisSweep)->Arg(999)->Arg(1000)->Arg(4000)->UseRealTime()->Unit(benchmark::kMillisecond);
