@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 #include "Transpiler/Decomposition.h"
@@ -141,18 +143,29 @@ Gates shannon(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits)
     return synthesis.synthesize_qcircuit(matrix, qubits, QSD, true).gate_operations(false);
 }
 
+// The gate's matrix on its targets, refused unless unitary (projectors and
+// malformed oracles would otherwise unroll into a wrong circuit).
+Eigen::MatrixXcd unitary_on_targets(const QGate& gate) {
+    Eigen::MatrixXcd u = gate.matrix_expanded();
+    const auto dim = u.rows();
+    if (!(u.adjoint() * u).isApprox(Eigen::MatrixXcd::Identity(dim, dim), 1e-8))
+        throw std::runtime_error("InitPass: the matrix of gate " + gate.name() +
+                                 " is not unitary, so it cannot be unrolled.");
+    return u;
+}
+
 Gates unroll_oracle(const WideGate& w) {
     if (w.ctl.empty()) return shannon(w.gate.matrix(true), sorted(w.gate.qubits()));
+    const Eigen::MatrixXcd target = unitary_on_targets(w.gate);
     if (w.targets.size() == 1) return mcu_decomposition(w.gate, w.ctl, w.t0());
     const std::vector<size_t> order = sorted(w.targets);
-    const Eigen::MatrixXcd target = w.gate.matrix_expanded();
     return controlled_synthesis(w, shannon(target, order), order, target);
 }
 
 Gates unroll_other(const WideGate& w) {
+    const Eigen::MatrixXcd target = unitary_on_targets(w.gate);
     if (w.targets.size() == 1) return mcu_decomposition(w.gate, w.ctl, w.t0());
     const std::vector<size_t> order = sorted(w.targets);
-    const Eigen::MatrixXcd target = w.gate.matrix_expanded();
     const TwoQubitBasisDecomposer decomposer;
     return controlled_synthesis(w, decomposer.decompose(target, order).gate_operations(false), order, target);
 }

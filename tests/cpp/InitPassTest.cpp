@@ -173,4 +173,13 @@ TEST(InitPass, OperateFormsAndFailureLeavesTheDagAlone) {
     dag.add_vertices({transpiler_test::cnot(0, 1), bad});
     EXPECT_THROW(pass.operate(dag, param), std::runtime_error);
     EXPECT_EQ(dag.get_num_gates(), 2u);
+
+    // Projectors and non-unitary oracles under controls are refused, not unrolled wrongly.
+    for (const QGate& wrong : {with_controls(single_gate(P0, 2), {0, 1}), with_controls(QOracle({2}, Dense::Ones(2, 2)), {0, 1}),
+                               with_controls(QGate(P11, {2, 3}, {}), {0})}) {
+        DAGQCircuit projector;
+        projector.add_vertex(wrong);
+        EXPECT_THROW(pass.unroll_quantum_circuit(projector), std::runtime_error) << wrong.name();
+        EXPECT_EQ(projector.get_num_gates(), 1u);
+    }
 }
