@@ -2,6 +2,8 @@
 // controls, built from the borrowed-qubit circuits without ancillas.
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
 #include "Transpiler/MultiControlled.h"
@@ -71,6 +73,9 @@ std::vector<QGate> mcp_decomposition(const QGate& gate, const std::vector<size_t
 std::vector<QGate> mcr_decomposition(const QGate& gate, int count, const std::vector<size_t>& controls,
                                      size_t target) {
     if (count < 2) return {gate};
+    if (static_cast<size_t>(count) > controls.size())
+        throw std::runtime_error("mcr_decomposition: " + std::to_string(count) + " controls asked for, " +
+                                 std::to_string(controls.size()) + " given.");
     const double theta = gate.parameters().at(0);
     const bool wrapped = gate.gate_type() == RX;
     const QGate s = single_gate(gate.gate_type() == RY ? RY : RZ, target, {theta * -0.25});

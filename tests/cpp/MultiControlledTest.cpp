@@ -184,6 +184,7 @@ TEST(MultiControlled, SmallCasesHaveTheirGates) {
     EXPECT_DOUBLE_EQ(rz[1].parameters()[0], -0.2);
     EXPECT_EQ(mcr_decomposition(one_qubit(RX, 2, {0.8}), 2, {0, 1}, 2).size(), 10u);
     EXPECT_EQ(mcr_decomposition(one_qubit(RY, 2, {0.8}), 1, {0}, 2).size(), 1u);
+    EXPECT_THROW(mcr_decomposition(one_qubit(RY, 2, {0.8}), 3, {0, 1}, 2), std::runtime_error);
 
     EXPECT_TRUE(mcu_decomposition(one_qubit(I, 2), {0, 1}, 2).empty());
     const auto h = mcu_decomposition(one_qubit(H, 2), {0, 1}, 2);
