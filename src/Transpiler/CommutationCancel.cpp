@@ -86,8 +86,8 @@ std::string block_index_map_key(const std::string& name, int node, int qubit) {
 
 std::string cancellation_map_key(const QGate& gate, int /*unused*/, int group, int partner_group) {
     std::string key = gate.name();
-    for (const size_t q : gate.qubits()) key += "q" + std::to_string(q);
-    return key + "," + std::to_string(group) + "," + std::to_string(partner_group);
+    for (const size_t q : gate.qubits()) key.append("q").append(std::to_string(q));
+    return key.append(",").append(std::to_string(group)).append(",").append(std::to_string(partner_group));
 }
 
 namespace {

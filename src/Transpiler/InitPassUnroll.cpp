@@ -143,6 +143,12 @@ Gates shannon(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits)
     return synthesis.synthesize_qcircuit(matrix, qubits, QSD, true).gate_operations(false);
 }
 
+// The matrix on the targets carries no dagger: a daggered gate takes the inverse list.
+Gates inverted_if_dagger(Gates gates, const QGate& gate) {
+    if (gate.is_dagger()) invert_gates(gates);
+    return gates;
+}
+
 // The gate's matrix on its targets, refused unless unitary (projectors and
 // malformed oracles would otherwise unroll into a wrong circuit).
 Eigen::MatrixXcd unitary_on_targets(const QGate& gate) {
@@ -159,7 +165,7 @@ Gates unroll_oracle(const WideGate& w) {
     const Eigen::MatrixXcd target = unitary_on_targets(w.gate);
     if (w.targets.size() == 1) return mcu_decomposition(w.gate, w.ctl, w.t0());
     const std::vector<size_t> order = sorted(w.targets);
-    return controlled_synthesis(w, shannon(target, order), order, target);
+    return inverted_if_dagger(controlled_synthesis(w, shannon(target, order), order, target), w.gate);
 }
 
 Gates unroll_other(const WideGate& w) {
@@ -167,7 +173,8 @@ Gates unroll_other(const WideGate& w) {
     if (w.targets.size() == 1) return mcu_decomposition(w.gate, w.ctl, w.t0());
     const std::vector<size_t> order = sorted(w.targets);
     const TwoQubitBasisDecomposer decomposer;
-    return controlled_synthesis(w, decomposer.decompose(target, order).gate_operations(false), order, target);
+    return inverted_if_dagger(
+        controlled_synthesis(w, decomposer.decompose(target, order).gate_operations(false), order, target), w.gate);
 }
 
 // One rule per kind: the replacement, and whether the list is inverted for a
@@ -247,19 +254,9 @@ const std::unordered_map<int, Rule>& rules() {
 std::vector<QGate> unroll_wide_gate(const QGate& gate) {
     const WideGate w(gate);
     const auto found = rules().find(static_cast<int>(gate.gate_type()));
-    Gates result;
-    bool invert = false;
-    if (found != rules().end()) {
-        result = found->second.unroll(w);
-        invert = found->second.invert_when_dagger;
-    } else {
-        result = unroll_other(w);
-        invert = w.targets.size() >= 2;
-    }
-    // ORACLE on two or more targets with controls inverts its whole list too.
-    if (gate.gate_type() == ORACLE && !w.ctl.empty() && w.targets.size() >= 2) invert = true;
-    if (invert && gate.is_dagger()) invert_gates(result);
-    return result;
+    if (found == rules().end()) return unroll_other(w);
+    const Rule& rule = found->second;
+    return rule.invert_when_dagger ? inverted_if_dagger(rule.unroll(w), gate) : rule.unroll(w);
 }
 
 }  // namespace Vexil3
