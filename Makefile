@@ -5,7 +5,7 @@ JOBS      ?= $(shell nproc)
 PYTHON    := .venv/bin/python
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all deps configure build test test-cpp test-python demo bench clean
+.PHONY: all deps configure build test test-cpp test-python demo bench fuzz clean
 
 all: build
 
@@ -39,5 +39,9 @@ bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vexil3_bench
 	@$(BUILD_DIR)/bench/vexil3_bench
 
+# Not part of `make test`: libFuzzer runs of every fuzz target, FUZZ_SECONDS each.
+fuzz: deps
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600) JOBS=$(JOBS) scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-fuzz

@@ -82,6 +82,15 @@ public:
     void get_circuit_state(std::vector<std::complex<double>>& state, const std::vector<QGate>& gates,
                            const std::vector<size_t>& qubits, std::unordered_map<int, int>& positions) const;
 
+    // Gate fusion in place; measurements, Kraus operations and non-unitary gates stay where they are.
+    void fusion();
+    // An equivalent program whose gates are gathered into blocks of at most n
+    // qubits, one U4 or ORACLE gate per block (n >= 2).
+    QProg collect_nq_blocks(int n) const;
+    // The gates (one and two qubits, in order) as one gate on the sorted
+    // `qubits`: U4 for one qubit, else ORACLE. Sorts `qubits` in place.
+    QGate generate_operation_oracle(std::vector<QGate>& gates, std::vector<size_t>& qubits) const;
+
     void update_qubits_cache() const;
     void update_cbits_cache() const;
 

@@ -22,10 +22,20 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
 // Whether `create_gate` knows the name.
 bool is_known_gate_name(const std::string& name);
 
+// The angles of a 2x2 unitary u = e^(i phase) RZ(phi) RY(theta) RZ(lambda):
+// phase = arg(det)/2, phi = arg(u11) + arg(u10) - arg(det),
+// theta = 2 atan2(|u10|, |u00|), lambda = arg(u11) - arg(u10); no angle is reduced.
+struct ZyzAngles {
+    double phase;
+    double phi;
+    double theta;
+    double lambda;
+};
+ZyzAngles zyz_angles(const Eigen::Matrix2cd& u);
+
 // One U4 gate on `qubit` whose matrix is `u`: parameters (alpha, beta, gamma, delta)
-// with alpha = arg(det)/2, beta = arg(u11) + arg(u10) - arg(det),
-// gamma = 2 atan2(|u10|, |u00|), delta = arg(u11) - arg(u10). Every conversion of a
-// 2x2 unitary into a gate goes through here.
+// = (phase, phi, theta, lambda) of zyz_angles(u). Every conversion of a 2x2
+// unitary into a gate goes through here.
 QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u);
 
 // Whether a 2x2 unitary is the identity up to a global phase: |1 - |tr M| / 2| < 1e-12.

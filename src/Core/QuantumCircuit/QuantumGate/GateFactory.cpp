@@ -114,13 +114,17 @@ double magnitude(std::complex<double> z) { return std::hypot(z.real(), z.imag())
 
 }  // namespace
 
-QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u) {
+ZyzAngles zyz_angles(const Eigen::Matrix2cd& u) {
     const std::complex<double> det = u(0, 0) * u(1, 1) - u(0, 1) * u(1, 0);
-    const double alpha = arg(det) / 2;
-    const double beta = arg(u(1, 1)) + arg(u(1, 0)) - arg(det);
-    const double gamma = 2 * std::atan2(magnitude(u(1, 0)), magnitude(u(0, 0)));
-    const double delta = arg(u(1, 1)) - arg(u(1, 0));
-    return implement(U4, {qubit}, {}, {alpha, beta, gamma, delta});
+    return {.phase = arg(det) / 2,
+            .phi = arg(u(1, 1)) + arg(u(1, 0)) - arg(det),
+            .theta = 2 * std::atan2(magnitude(u(1, 0)), magnitude(u(0, 0))),
+            .lambda = arg(u(1, 1)) - arg(u(1, 0))};
+}
+
+QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u) {
+    const ZyzAngles angles = zyz_angles(u);
+    return implement(U4, {qubit}, {}, {angles.phase, angles.phi, angles.theta, angles.lambda});
 }
 
 bool is_identity_up_to_phase(const Eigen::Matrix2cd& m) {
