@@ -40,8 +40,8 @@ bench: configure
 	@$(BUILD_DIR)/bench/vexil3_bench
 
 # Not part of `make test`: libFuzzer runs of every fuzz target, FUZZ_SECONDS each.
-fuzz: deps
-	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600) JOBS=$(JOBS) scripts/fuzz.sh
+fuzz: configure
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600) JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD_DIR) build-fuzz

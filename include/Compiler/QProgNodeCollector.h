@@ -57,6 +57,8 @@ public:
     // Closes the innermost block into one circuit, controlled by `controls` and
     // daggered when `is_dagger`, appended to the block around it.
     void end_add_block_qprog_nodes(const std::vector<size_t>& controls, bool is_dagger);
+    // Drops the innermost block with what it collected (a branch not taken).
+    void discard_block_qprog_nodes();
 
     // Throws "too little qubits is allocated" for an index not below the qubit total.
     void check_qubits(const std::vector<size_t>& qubits) const;
@@ -71,6 +73,8 @@ public:
     void append_gate(Vexil3::QGate gate);
 
 private:
+    void check_block_open(const char* operation) const;
+
     std::deque<std::vector<Vexil3::QProgNode>> block_qprog_nodes;
     size_t qbit_total = 0;
     size_t cbit_total = 0;

@@ -110,11 +110,19 @@ void QProgNodeCollector::add_barrier_literal(const std::vector<size_t>& qubits) 
 
 void QProgNodeCollector::start_add_block_qprog_nodes() { block_qprog_nodes.emplace_back(); }
 
-void QProgNodeCollector::end_add_block_qprog_nodes(const std::vector<size_t>& controls, bool is_dagger) {
+void QProgNodeCollector::check_block_open(const char* operation) const {
     if (block_qprog_nodes.size() < 2)
-        throw std::runtime_error(
-            "BuildQProg | QProgNodeCollector | end_add_block_qprog_nodes | no block is open: the top-level "
-            "block cannot be closed");
+        throw std::runtime_error(std::string("BuildQProg | QProgNodeCollector | ") + operation +
+                                 " | no block is open: the top-level block cannot be closed");
+}
+
+void QProgNodeCollector::discard_block_qprog_nodes() {
+    check_block_open("discard_block_qprog_nodes");
+    block_qprog_nodes.pop_back();
+}
+
+void QProgNodeCollector::end_add_block_qprog_nodes(const std::vector<size_t>& controls, bool is_dagger) {
+    check_block_open("end_add_block_qprog_nodes");
     check_qubits(controls);
     std::vector<QProgNode>& block = block_qprog_nodes.back();
     const auto is_measure = [](const QProgNode& node) { return std::holds_alternative<Vexil3::QMeasure>(node); };
