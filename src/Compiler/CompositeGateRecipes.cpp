@@ -6,19 +6,14 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-template <double Value>
-double constant(const GateParams&) {
-    return Value;
-}
-
-constexpr Angle kPi8 = constant<kPi / 8>;
-constexpr Angle kMinusPi8 = constant<-kPi / 8>;
-constexpr Angle kPi4 = constant<kPi / 4>;
-constexpr Angle kMinusPi4 = constant<-kPi / 4>;
-constexpr Angle kPi2 = constant<kPi / 2>;
-constexpr Angle kMinusPi2 = constant<-kPi / 2>;
-constexpr Angle kPiAngle = constant<kPi>;
-constexpr Angle kZero = constant<0.0>;
+constexpr Angle kPi8 = [](const GateParams&) { return kPi / 8; };
+constexpr Angle kMinusPi8 = [](const GateParams&) { return -kPi / 8; };
+constexpr Angle kPi4 = [](const GateParams&) { return kPi / 4; };
+constexpr Angle kMinusPi4 = [](const GateParams&) { return -kPi / 4; };
+constexpr Angle kPi2 = [](const GateParams&) { return kPi / 2; };
+constexpr Angle kMinusPi2 = [](const GateParams&) { return -kPi / 2; };
+constexpr Angle kPiAngle = [](const GateParams&) { return kPi; };
+constexpr Angle kZero = [](const GateParams&) { return 0.0; };
 
 double p0(const GateParams& p) { return p[0]; }
 double p1(const GateParams& p) { return p[1]; }
