@@ -160,6 +160,10 @@ TEST(ProgramBuilder, NamesAndIndicesAreChecked) {
                                           "too little qubits is allocated");
     expect_throw_with<std::runtime_error>([&] { collector.add_barrier_literal({0, 2}); },
                                           "too little qubits is allocated");
+    for (const char* refused : {"P0", "P1", "P00", "P11", "MS", "ORACLE"})
+        expect_throw_with<std::runtime_error>([&] { collector.add_qgate(refused, {0, 1}, {}); },
+                                              std::string("BuildQProg | QProgNodeCollector | add_qgate |") + refused +
+                                                  " is not supported by QGate. exit.\n");
     EXPECT_TRUE(collector.get_nodes().empty());
     EXPECT_TRUE(collector.is_supported("barrier"));
     EXPECT_FALSE(collector.is_supported("ISWAPTHETA"));

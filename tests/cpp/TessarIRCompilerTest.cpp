@@ -181,6 +181,15 @@ TEST(TessarIRCompiler, RefusedTexts) {
         {"QINIT 2 CREG 1\nDAGGER { MEASURE q[0], c[0] }",
          "Error: \n\t<Code Pos> QProgNodeCollector\n\t<Note>Now shouldn't add QMeasure to QCircuit.\n"},
         {"QINIT 2\nCONTROL q[0] { X q[0] }", "You have set an illegal control qubit 0."},
+        // Branches not taken are still read and checked.
+        {"QINIT 1\nQIF 0 { H q[5] }", too_few},
+        {"QINIT 1\nQIF 1 { H q[0] } ELSE { NOT q[0] }", invalid + "NOT\n\t<Result> Exit.\n"},
+        {"QINIT 1\nQWHILE 0 { CNOT q[0], q[0] }",
+         "parse_double_gate_without_parameter: qbit idxs of double gate should be different. Here, there are "
+         "same.Exit."},
+        // Names of gate kinds that the language does not offer.
+        {"QINIT 1\nP0 q[0]", invalid + "Identifier (P0)\n\t<Result> Exit.\n"},
+        {"QINIT 2\nMS q[0], q[1]", invalid + "Identifier (MS)\n\t<Result> Exit.\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -201,6 +210,13 @@ TEST(TessarIRCompiler, SyntaxErrorsWriteTheirLineToStandardError) {
     const std::string written = expect_throw_with<CompilerParser::CompilerError>(
         [] { compile_nodes("QINIT 2\nCONTROL q[0] { ENDQIF }"); }, message);
     EXPECT_EQ(written, message + "\n");
+}
+
+TEST(TessarIRCompiler, InvalidStatementWritesItsTextToStandardError) {
+    const std::string message = "Error:\n\t<Expected> TessarIR Statement\n"
+                                "\t<Problem> The string is invalid tessarir string.It's ENDCONTROL\n\t<Result> Exit.\n";
+    EXPECT_EQ(expect_throw_with<std::runtime_error>([] { compile_nodes("QINIT 1\nH q[0]\nENDCONTROL"); }, message),
+              message);
 }
 
 TEST(TessarIRCompiler, DeepNestingIsRefused) {
