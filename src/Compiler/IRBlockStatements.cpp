@@ -136,9 +136,14 @@ void IRQProgNodeCollectorParser::parse_branch(bool taken, Branch&& branch) {
         branch();
         return;
     }
+    // Nothing of a branch not taken stays: neither its nodes nor its declarations.
+    const std::size_t qubits = collector.get_qubits_size();
+    const std::size_t cbits = collector.get_cbits_size();
     collector.start_add_block_qprog_nodes();
     branch();
     collector.discard_block_qprog_nodes();
+    collector.set_qbit_total(qubits);
+    collector.set_cbit_total(cbits);
 }
 
 bool IRQProgNodeCollectorParser::parse_qif_statement() {

@@ -89,6 +89,8 @@ TEST(TessarIRCompiler, HandWrittenPrograms) {
         {"QINIT 1\nQIF 1\nX q[0]\nENDQIF\nZ q[0]", "X[0] Z[0]"},
         {"QINIT 1\nQIF 2 > 3 X q[0] ENDQIF", ""},
         {"QINIT 1\nQWHILE 0 { X q[0] }\nH q[0]", "H[0]"},
+        {"QINIT 1\nQIF 0 { QINIT 3 } ELSE { QINIT 2 }\nH q", "H[0] H[1]"},
+        {"QINIT 1\nQWHILE 0 { QINIT 3 }\nH q", "H[0]"},
         {"QINIT 2\nDAGGER { QIF 1 { S q[0] } T q[1] }", "{T[1]^ S[0]^}"},
         {"QINIT 2\nCNOT q[0],q[1]\nCZ q[1],q[0]\nSWAP q[0],q[1]\nISWAP q[0],q[1]\nSQISWAP q[1],q[0]",
          "CNOT[0,1] CZ[1,0] SWAP[0,1] ISWAP[0,1] SQISWAP[1,0]"},
