@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "Compiler/TessarIRCompiler.h"
+#include "Core/QuantumCircuit/NameGenerator.h"
 #include "Core/QuantumCircuit/QProg.h"
 
 namespace Vexil3 {
 
-QProg::QProg(const std::string& text, bool is_file) : QProg() {
+QProg::QProg(const std::string& text, bool is_file)
+    : quantum_register(0, "", {}), name(NameGenerator::generate_name("QProg")) {
     const auto call_tree = std::make_shared<DebugCallTree>("Vexil3::Compiler::construct qprog from ir");
     // A file that cannot be opened reads as empty text.
     std::shared_ptr<std::istream> input;
