@@ -14,10 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Compiler/DebugCallTree.h"
 #include "Core/QuantumCircuit/GateType.h"
 #include "Core/QuantumCircuit/QProg.h"
-
-class DebugCallTree;
 
 namespace VexilCompiler {
 
