@@ -81,7 +81,7 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, const TranspilationParamete
     const std::vector<QGate> gates = handled_gates(dag, kinds);
     const TranslationChains chains = m_library.basic_search(kinds, basis);
     const auto translated =
-        run_dag_scheme(gates, [&chains](const std::vector<QGate>& slice) { return translate_each(chains, slice); });
+        run_dag_scheme(gates, [&chains](GateSpan slice) { return translate_each(chains, slice); });
     refill_dag(dag, translated, gates.size());
 }
 
@@ -107,7 +107,7 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, QProg& prog, std::vector<Ga
     const std::vector<QGate> gates = handled_gates(dag, kinds);
     const TranslationChains chains = m_library.basic_search(kinds, basic_gates);
     // One-qubit gates and measurements pass; the rest go through their chains.
-    auto translate_wide = [&chains](const std::vector<QGate>& slice) {
+    auto translate_wide = [&chains](GateSpan slice) {
         std::vector<QGate> output;
         output.reserve(10 * slice.size());
         for (const QGate& gate : slice) {

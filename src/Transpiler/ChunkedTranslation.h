@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <span>
 #include <vector>
 
 #include <Eigen/Core>
@@ -16,10 +17,14 @@
 
 namespace Vexil3 {
 
+// A read-only run of consecutive gates.
+using GateSpan = std::span<const QGate>;
+
 // `work` over `chunks` consecutive slices of `gates` (each ceil(n / chunks)
 // long, the last taking the rest), one std::async thread per slice; the
 // results come back in slice order. A failing slice rethrows here after
-// every thread has ended. `work` must only read shared data.
+// every thread has ended. The slices view `gates`, which only the workers
+// read until they are joined; `work` must only read shared data.
 template <typename Work>
 std::vector<std::vector<QGate>> run_in_chunks(const std::vector<QGate>& gates, size_t chunks, const Work& work) {
     const size_t n = gates.size();
@@ -29,9 +34,8 @@ std::vector<std::vector<QGate>> run_in_chunks(const std::vector<QGate>& gates, s
     for (size_t i = 0; i < chunks; ++i) {
         const size_t begin = std::min(n, i * size);
         const size_t end = i + 1 == chunks ? n : std::min(n, begin + size);
-        std::vector<QGate> slice(gates.begin() + static_cast<std::ptrdiff_t>(begin),
-                                 gates.begin() + static_cast<std::ptrdiff_t>(end));
-        futures.push_back(std::async(std::launch::async, [&work, slice = std::move(slice)] { return work(slice); }));
+        const GateSpan slice(gates.data() + begin, end - begin);
+        futures.push_back(std::async(std::launch::async, [&work, slice] { return work(slice); }));
     }
     std::vector<std::vector<QGate>> results;
     results.reserve(chunks);
@@ -60,7 +64,7 @@ inline void refill_dag(DAGQCircuit& dag, const std::vector<std::vector<QGate>>& 
 
 // Gates translated one by one through their chains, ten result slots
 // reserved per input gate.
-inline std::vector<QGate> translate_each(const TranslationChains& chains, const std::vector<QGate>& gates) {
+inline std::vector<QGate> translate_each(const TranslationChains& chains, GateSpan gates) {
     std::vector<QGate> output;
     output.reserve(10 * gates.size());
     for (const QGate& gate : gates) {

@@ -90,7 +90,7 @@ std::vector<QGate> translate_keeping_controls(const TranslationChains& chains, c
     return gates;
 }
 
-std::vector<QGate> translate_slice(const TranslationChains& chains, const std::vector<QGate>& gates) {
+std::vector<QGate> translate_slice(const TranslationChains& chains, GateSpan gates) {
     std::vector<QGate> output;
     output.reserve(10 * gates.size());
     for (const QGate& gate : gates)
@@ -108,7 +108,7 @@ void pre_handle(DAGQCircuit& dag) {
     const TranslationChains plan = library.basic_search(kinds, pre_handle_basis());
 
     const auto translated =
-        run_dag_scheme(gates, [&plan](const std::vector<QGate>& slice) { return translate_slice(plan, slice); });
+        run_dag_scheme(gates, [&plan](GateSpan slice) { return translate_slice(plan, slice); });
     refill_dag(dag, translated, gates.size());
 }
 

@@ -46,7 +46,7 @@ public:
     ChunkTranslator(const TranslationChains& chains, bool merge, bool rphi, size_t qubits)
         : m_chains(chains), m_merge(merge), m_rphi(rphi), m_qubits(qubits) {}
 
-    std::vector<QGate> operator()(const std::vector<QGate>& gates) const {
+    std::vector<QGate> operator()(GateSpan gates) const {
         std::vector<QGate> output;
         output.reserve(10 * gates.size());
         OneQubitAccumulator runs(m_qubits);
