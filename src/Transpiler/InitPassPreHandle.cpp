@@ -9,7 +9,7 @@
 
 #include "ChunkedTranslation.h"
 #include "Transpiler/EquivalenceLibrary.h"
-#include "Transpiler/PreHandle.h"
+#include "Transpiler/InitPass.h"
 
 namespace Vexil3 {
 

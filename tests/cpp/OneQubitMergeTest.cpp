@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TranslationTestSupport.h"
-#include "Transpiler/PreHandle.h"
+#include "Transpiler/InitPass.h"
 
 namespace {
 
