@@ -169,6 +169,12 @@ private:
     void erase_node(DAGNode& node);
 };
 
+// A program's measurement as the Measure gate that stands for it in a DAG:
+// the qubit as target, the classical bit as the one parameter.
+QGate measure_gate(const QMeasure& measure);
+// The measurement a Measure gate stands for.
+QMeasure measurement_of(const QGate& gate);
+
 // For every qubit of b that a also uses, blocks it; true when at least one
 // qubit was not blocked before.
 bool check_gate_connected(const QGate& a, const QGate& b, std::set<int>& blocked);

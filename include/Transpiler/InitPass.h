@@ -29,4 +29,12 @@ public:
 // The gates that replace one gate on three or more qubits in the DAG form.
 std::vector<QGate> unroll_wide_gate(const QGate& gate);
 
+// Replaces the DAG's nodes by their translations into CU, CZ, CP, ORACLE,
+// CNOT, TOFFOLI, H, I, RX, RY, RZ, U1, U2, U3, U4, X, X1, Y, Y1, Z, Z1, S, P,
+// T, Measure and BARRIER, in circuit order, indices from 0 and no edges. A
+// translated gate keeps its source's controls (with a phase gate on the
+// controls wherever the chain is exact only up to a phase) and dagger.
+// Ten worker threads from 2001 gates on. A failure leaves the DAG unchanged.
+void pre_handle(DAGQCircuit& dag);
+
 }  // namespace Vexil3

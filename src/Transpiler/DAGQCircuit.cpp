@@ -9,10 +9,6 @@
 
 namespace Vexil3 {
 
-namespace {
-
-// A program's measurement as the Measure gate that stands for it in a DAG:
-// the qubit as target, the classical bit as the one parameter.
 QGate measure_gate(const QMeasure& measure) {
     return QGate(Measure, {measure.get_qubit()}, {static_cast<double>(measure.get_cbit().index)});
 }
@@ -22,6 +18,8 @@ QMeasure measurement_of(const QGate& gate) {
         throw std::runtime_error("DAGQCircuit::to_qprog: a Measure node needs a qubit and a classical bit.");
     return QMeasure(Qubit{gate.m_targets.front()}, CBit{0, static_cast<size_t>(gate.m_parameters.front())});
 }
+
+namespace {
 
 constexpr size_t kMaxControls = 5;
 

@@ -36,6 +36,10 @@ public:
     QProg();
     explicit QProg(size_t qubits_num);
     explicit QProg(const QCircuit& circuit);
+    // Compiles TessarIR: `text` is the program, or the path of a file holding
+    // it when `is_file`. Throws on the first error, and when the program
+    // compiles to no operation.
+    QProg(const std::string& text, bool is_file);
 
     size_t qubits_num() const;
     std::vector<size_t> qubits() const;
@@ -61,6 +65,14 @@ public:
         if constexpr (std::is_same_v<Operation, QCircuit> || std::is_same_v<Operation, QProg>)
             check_nesting_depth(nesting_depth(operation) + 1, "QProg");
         operation_list.emplace_back(std::in_place_type<Operation>, operation);
+        invalidate_caches();
+        return *this;
+    }
+    // The same for an operation the caller gives up: it is moved in.
+    template <typename Operation>
+        requires(!std::is_lvalue_reference_v<Operation>)
+    QProg& append(Operation&& operation) {
+        operation_list.emplace_back(std::in_place_type<Operation>, std::move(operation));
         invalidate_caches();
         return *this;
     }

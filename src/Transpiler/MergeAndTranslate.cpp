@@ -1,0 +1,179 @@
+// Merge-and-translate: the flat gate list of a transpiled circuit into a
+// program of basic gates, one-qubit runs merged into U4 gates, optionally in
+// the RPhi/CZ form of a chip.
+
+#include <algorithm>
+
+#include "Transpiler/BasicTranslationPass.h"
+#include "ChunkedTranslation.h"
+#include "Transpiler/TranslationRules.h"
+
+namespace Vexil3 {
+
+struct BasicTranslationPass::MergeOptions {
+    bool merge = false;
+    bool rphi = false;
+    std::vector<GateType> basis;  // the working basis, passing kinds included
+    const CompensationMap* compensation = nullptr;
+    bool compensate = false;
+};
+
+namespace {
+
+constexpr size_t kCountedLimit = 2000;  // gates above CZ
+constexpr size_t kGateLimit = 20000;
+constexpr size_t kMaxChunks = 4;
+
+bool contains(const std::vector<GateType>& kinds, GateType kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// The basis with the kinds that always pass: Measure, BARRIER, ECHO, IDLE.
+std::vector<GateType> with_passing_kinds(std::vector<GateType> basis) {
+    basis.insert(basis.end(), {Measure, BARRIER, ECHO, IDLE});
+    return basis;
+}
+
+void copy_through(const std::vector<QGate>& gates, QProg& out) {
+    out.operation_list.reserve(out.operation_list.size() + gates.size());
+    for (const QGate& gate : gates) out.append(gate);
+}
+
+// Translates one chunk of gates in order. Each call owns its accumulators,
+// so the pending runs of a chunk are emitted at the chunk's end.
+class ChunkTranslator {
+public:
+    ChunkTranslator(const TranslationChains& chains, bool merge, bool rphi, size_t qubits)
+        : m_chains(chains), m_merge(merge), m_rphi(rphi), m_qubits(qubits) {}
+
+    std::vector<QGate> operator()(GateSpan gates) const {
+        std::vector<QGate> output;
+        output.reserve(10 * gates.size());
+        OneQubitAccumulator runs(m_qubits);
+        const auto emit = [this, &output](QGate gate) {
+            if (m_rphi && gate.gate_type() < BARRIER && gate.qubits_num() == 1) return split_for_rphi(gate, output);
+            output.push_back(std::move(gate));
+        };
+        for (const QGate& gate : gates) {
+            if (gate.gate_type() >= BARRIER) pass(gate, runs, emit);
+            else if (gate.qubits_num() == 1) one_qubit(gate, runs, emit);
+            else wide(gate, runs, emit);
+        }
+        if (m_merge)
+            for (size_t q = 0; q < runs.size(); ++q) runs.flush(q, m_chains, emit);
+        return output;
+    }
+
+private:
+    template <typename Emit>
+    void one_qubit(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
+        if (m_merge) return runs.absorb(gate);
+        if (m_rphi) return emit(gate);
+        for (QGate& result : apply_chain(m_chains, gate)) emit(std::move(result));
+    }
+
+    template <typename Emit>
+    void wide(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
+        for (QGate& result : apply_chain(m_chains, gate)) {
+            if (m_merge && result.qubits_num() == 1) {
+                runs.absorb(result);
+                continue;
+            }
+            if (m_merge)
+                for (const size_t q : result.qubits()) {
+                    runs.flush(q, m_chains, emit);
+                    runs.reset(q);
+                }
+            emit(std::move(result));
+        }
+    }
+
+    // BARRIER, Measure, ECHO, IDLE: the runs on their qubits end first; a run
+    // that is the identity up to a phase stays pending across them.
+    template <typename Emit>
+    void pass(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
+        if (m_merge)
+            for (const size_t q : gate.m_targets)
+                if (runs.flush(q, m_chains, emit)) runs.reset(q);
+        emit(gate);
+    }
+
+    // A one-qubit gate as X1 (X for a half turn) and RZ gates: the unitary,
+    // dagger applied, read as one U4 first.
+    static void split_for_rphi(const QGate& gate, std::vector<QGate>& output) {
+        for (QGate& part : translate_u4_to_x1_rz(make_u4_gate(gate.m_targets.front(), one_qubit_unitary(gate))))
+            output.push_back(std::move(part));
+    }
+
+    const TranslationChains& m_chains;
+    bool m_merge;
+    bool m_rphi;
+    size_t m_qubits;
+};
+
+// The RPhi form of split gates, in circuit order on the calling thread:
+// every RZ carried as a phase, X, X1 and CZ through decompose_to_RPhi.
+std::vector<QGate> to_rphi(const std::vector<std::vector<QGate>>& lists, size_t qubits,
+                           const CompensationMap& compensation, bool compensate) {
+    std::vector<double> phases(qubits, 0.0);
+    std::vector<QGate> output;
+    for (const std::vector<QGate>& list : lists) {
+        for (const QGate& gate : list) {
+            if (gate.gate_type() >= BARRIER) {
+                output.push_back(gate);
+                continue;
+            }
+            QGate native = decompose_to_RPhi(gate, phases, compensation, compensate);
+            if (gate.gate_type() != RZ) output.push_back(std::move(native));
+        }
+    }
+    return output;
+}
+
+}  // namespace
+
+void BasicTranslationPass::merage_and_translation(std::vector<QGate>& gates, QProg& out,
+                                                  std::unordered_set<GateType>& used, unsigned long max_qubit,
+                                                  unsigned long count, const int& level,
+                                                  const std::vector<GateType>& basic_gates) const {
+    if (basic_gates.empty()) return copy_through(gates, out);
+    MergeOptions options;
+    options.merge = level != 0;
+    options.basis = with_passing_kinds(basic_gates);
+    merge_and_translate(gates, out, used, max_qubit, count, options);
+}
+
+void BasicTranslationPass::merage_and_translation(std::vector<QGate>& gates, QProg& out,
+                                                  std::unordered_set<GateType>& used, unsigned long max_qubit,
+                                                  unsigned long count, int level,
+                                                  const std::vector<GateType>& basic_gates,
+                                                  const CompensationMap& compensation, const bool& compensate) const {
+    if (basic_gates.empty()) return copy_through(gates, out);
+    MergeOptions options;
+    options.merge = level != 0;
+    options.rphi = contains(basic_gates, RPHI) && contains(basic_gates, CZ);
+    options.basis = with_passing_kinds(options.rphi ? std::vector<GateType>{CZ, U4} : basic_gates);
+    options.compensation = &compensation;
+    options.compensate = compensate;
+    merge_and_translate(gates, out, used, max_qubit, count, options);
+}
+
+void BasicTranslationPass::merge_and_translate(const std::vector<QGate>& gates, QProg& out,
+                                               std::unordered_set<GateType>& used, size_t max_qubit, size_t count,
+                                               const MergeOptions& options) const {
+    if (options.merge || options.rphi) used.insert(U4);
+    const TranslationChains chains = m_library.basic_search(used, options.basis);
+    if (gates.empty()) return;
+
+    const size_t qubits = std::max(max_qubit + 1, qubit_span(gates));
+    const ChunkTranslator translate(chains, options.merge, options.rphi, qubits);
+    const bool threaded = count > kCountedLimit || gates.size() > kGateLimit;
+    std::vector<std::vector<QGate>> lists =
+        threaded ? run_in_chunks(gates, std::min(gates.size(), kMaxChunks), translate)
+                 : std::vector<std::vector<QGate>>{translate(gates)};
+    if (options.rphi) lists = {to_rphi(lists, qubits, *options.compensation, options.compensate)};
+
+    append_all(out, std::move(lists));
+}
+
+}  // namespace Vexil3
