@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "Transpiler/BasicTranslationPass.h"
 #include "Transpiler/InitPass.h"
 #include "Transpiler/LayoutPass.h"
 #include "Transpiler/OptimizationPass.h"
@@ -27,6 +28,7 @@ public:
     static InitPass m_init_pass;
     static LayoutPass m_layout_pass;
     static RoutingPass m_routing_pass;
+    static BasicTranslationPass m_translation_pass;
     static OptimizationPass m_pre_optimization_pass;
     static OptimizationPass m_post_optimization_pass;
     static SchedulingPass m_scheduling_pass;

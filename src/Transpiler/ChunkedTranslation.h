@@ -99,9 +99,17 @@ public:
     // unless it is the identity up to a phase; true when it emitted.
     template <typename Emit>
     bool flush(size_t qubit, const TranslationChains& chains, Emit&& emit) const {
-        if (!m_pending.at(qubit) || is_identity_up_to_phase(m_products[qubit])) return false;
-        for (QGate& gate : apply_chain(chains, make_u4_gate(qubit, m_products[qubit]))) emit(std::move(gate));
+        const Eigen::Matrix2cd* product = pending_product(qubit);
+        if (!product) return false;
+        for (QGate& gate : apply_chain(chains, make_u4_gate(qubit, *product))) emit(std::move(gate));
         return true;
+    }
+
+    // The pending product of `qubit`; null when nothing is pending or the
+    // product is the identity up to a phase.
+    const Eigen::Matrix2cd* pending_product(size_t qubit) const {
+        if (!m_pending.at(qubit) || is_identity_up_to_phase(m_products[qubit])) return nullptr;
+        return &m_products[qubit];
     }
 
     void reset(size_t qubit) {

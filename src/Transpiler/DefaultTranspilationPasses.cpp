@@ -5,6 +5,8 @@ namespace Vexil3 {
 InitPass DefaultTranspilationPasses::m_init_pass("default", 1);
 LayoutPass DefaultTranspilationPasses::m_layout_pass("default", 1);
 RoutingPass DefaultTranspilationPasses::m_routing_pass("default", 1);
+// Copies the standard equivalence library, complete before any transpilation.
+BasicTranslationPass DefaultTranspilationPasses::m_translation_pass("default", 1);
 OptimizationPass DefaultTranspilationPasses::m_pre_optimization_pass("pre", 1);
 OptimizationPass DefaultTranspilationPasses::m_post_optimization_pass("post", 1);
 SchedulingPass DefaultTranspilationPasses::m_scheduling_pass("default", 1);

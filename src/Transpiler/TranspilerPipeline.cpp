@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Transpiler/Decompose.h"
 #include "Transpiler/DefaultTranspilationPasses.h"
 #include "Transpiler/Transpiler.h"
 
@@ -92,8 +93,18 @@ QProg Transpiler::run_pipeline(const QProg& prog, const std::vector<std::vector<
     transpile(dag, topology, methods[0], methods[1], methods[2], methods[3], methods[4], methods[5],
               optimization_level, basic_gates);
     if (basic_gates.empty()) return dag.to_qprog();
-    (void)backend;
-    throw std::runtime_error("basis translation is not available");
+
+    const BasicTranslationPass translation("default", 1);
+    TranslationInput input = translation_input(dag, translation);
+    QProg result;
+    if (backend)
+        translation.merage_and_translation(input.gates, result, input.used, input.max_qubit, input.count,
+                                           optimization_level, basic_gates, backend->compensate_angles,
+                                           !backend->compensate_angles.empty());
+    else
+        translation.merage_and_translation(input.gates, result, input.used, input.max_qubit, input.count,
+                                           optimization_level, basic_gates);
+    return result;
 }
 
 }  // namespace Vexil3

@@ -113,3 +113,49 @@ def test_errors_carry_the_library_text():
         vexil3.transpile(prog, GRID_3X3, {0: 0})
     with pytest.raises(RuntimeError, match="^The qubits in init_mapping  are not in the chip_topology$"):
         vexil3.transpile(prog, vexil3.ChipBackend([[0, 1]], []), {0: 0, 1: 1, 2: 5})
+
+
+def test_qft_onto_grid_into_cz_u3_keeps_basis_edges_and_distribution():
+    rng = np.random.default_rng(19)
+    prog = measured_qft(rng, 4)
+    out = vexil3.transpile(prog, GRID_3X3, {}, 2, ["CZ", "U3"])
+    edges = {tuple(e) for e in GRID_3X3} | {tuple(reversed(e)) for e in GRID_3X3}
+    for g in out.gate_operations():
+        assert g.name in ("CZ", "U3")
+        if len(g.qubits) == 2:
+            assert tuple(g.qubits) in edges
+    assert len(out.get_measure_nodes()) == 4
+    assert_same_distribution(distribution(out), distribution(prog))
+
+
+def test_backend_form_gives_rphi_and_cz():
+    prog = measured_qft(np.random.default_rng(2), 3)
+    out = vexil3.transpile(prog, vexil3.ChipBackend(GRID_3X3, ["RPHI", "CZ"]))
+    assert {g.name for g in out.gate_operations()} <= {"RPHI", "CZ"}
+
+
+def test_misspelt_basis_name():
+    with pytest.raises(RuntimeError, match="^U33 not supported by the basic_gates$"):
+        vexil3.decompose(qft(2), ["CZ", "U33"])
+
+
+def test_decompose_random_unitary_up_to_phase():
+    rng = np.random.default_rng(3)
+    z = rng.normal(size=(8, 8)) + 1j * rng.normal(size=(8, 8))
+    q, r = np.linalg.qr(z)
+    u = q * (np.diag(r) / np.abs(np.diag(r)))
+    circuit = vexil3.decompose(u, [], ["CZ", "U3"])
+    assert {g.name for g in circuit.gate_operations()} <= {"CZ", "U3"}
+    v = quantum_info.Unitary(circuit).ndarray()
+    phase = np.vdot(v.ravel(), u.ravel())
+    phase /= abs(phase)
+    assert np.allclose(phase * v, u, atol=1e-8)
+    with pytest.raises(RuntimeError, match="^decompose: The matrix must be a square matrix.$"):
+        vexil3.decompose(np.ones((2, 4)), [], ["CZ"])
+
+
+def test_decompose_program_keeps_measurements():
+    prog = measured_qft(np.random.default_rng(5), 3)
+    out = vexil3.decompose(prog, ["CNOT", "U3"])
+    assert {g.name for g in out.gate_operations()} <= {"CNOT", "U3"}
+    assert_same_distribution(distribution(out), distribution(prog))

@@ -1,11 +1,13 @@
 // Python view of the transpiler: chip backends, their JSON instruction
-// export, the transpile pipelines and the standard topologies.
+// export, the transpile pipelines, decompose and the standard topologies.
 
+#include <pybind11/eigen.h>
 #include <pybind11/stl.h>
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "Transpiler/ChipBackend.h"
 #include "Transpiler/DAG.h"
+#include "Transpiler/Decompose.h"
 #include "Transpiler/Transpiler.h"
 #include "vexil3/Bindings.h"
 
@@ -83,6 +85,29 @@ void bind_transpiler(py::module_& module) {
 
     def_transpile<QProg>(module);
     def_transpile<QCircuit>(module);
+    module.def(
+        "decompose",
+        [](const QProg& prog, const std::vector<std::string>& basic_gates) {
+            py::gil_scoped_release release;
+            return decompose(prog, basic_gates);
+        },
+        py::arg("program"), py::arg("basic_gates"), "The program unrolled and translated into basic_gates.");
+    module.def(
+        "decompose",
+        [](const QCircuit& circuit, const std::vector<std::string>& basic_gates) {
+            py::gil_scoped_release release;
+            return decompose(circuit, basic_gates);
+        },
+        py::arg("circuit"), py::arg("basic_gates"), "The circuit unrolled, optimised and translated into basic_gates.");
+    module.def(
+        "decompose",
+        [](const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits,
+           const std::vector<std::string>& basic_gates) {
+            py::gil_scoped_release release;
+            return decompose(matrix, qubits, basic_gates);
+        },
+        py::arg("matrix"), py::arg("qubits"), py::arg("basic_gates"),
+        "A circuit in basic_gates for the unitary on the sorted qubits (0 .. n-1 when empty).");
     module.def("generate_topology", &generate_topology, py::arg("n"), py::arg("type"),
                "Coupling edges of a standard topology: \"linear\", \"all-to-all\" or \"square\".");
 }
