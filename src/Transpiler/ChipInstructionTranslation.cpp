@@ -15,14 +15,6 @@ namespace Vexil3 {
 
 namespace {
 
-constexpr size_t kCountedLimit = 2000;  // gates above CZ
-constexpr size_t kGateLimit = 20000;
-constexpr size_t kMaxChunks = 4;
-
-bool contains(const std::vector<GateType>& kinds, GateType kind) {
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
 // A one-qubit gate's unitary, dagger applied, as U3 on its target.
 QGate as_u3(const QGate& gate) { return make_u3_gate(gate.m_targets.front(), one_qubit_unitary(gate)); }
 
@@ -134,19 +126,16 @@ std::string BasicTranslationPass::merage_and_translation_to_json(
     unsigned long max_qubit, unsigned long count, int level, const std::vector<GateType>& basic_gates,
     const CompensationMap& compensation, const bool& compensate, int single_time, int double_time, int echo_time,
     int, const std::map<std::pair<size_t, size_t>, int>& groups) const {
-    if (!contains(basic_gates, RPHI) || !contains(basic_gates, RZ))
+    if (!contains_kind(basic_gates, RPHI) || !contains_kind(basic_gates, RZ))
         throw std::runtime_error(
             "merage_and_translation_to_json: the basic gates must hold RPHI and RZ for the chip's RPhi/CZ form");
     used.insert(U3);
-    const TranslationChains chains = m_library.basic_search(used, {CZ, U3, Measure, BARRIER, ECHO, IDLE});
+    const TranslationChains chains = m_library.basic_search(used, with_passing_kinds({CZ, U3}));
 
     const size_t qubits = std::max(size_t(max_qubit) + 1, qubit_span(gates));
     const ChipChunkTranslator translate(chains, level != 0, qubits);
-    const bool threaded = count > kCountedLimit || gates.size() > kGateLimit;
     const std::vector<std::vector<QGate>> lists =
-        gates.empty() ? std::vector<std::vector<QGate>>{}
-        : threaded    ? run_in_chunks(gates, std::min(gates.size(), kMaxChunks), translate)
-                      : std::vector<std::vector<QGate>>{translate(gates)};
+        gates.empty() ? std::vector<std::vector<QGate>>{} : run_merge_scheme(gates, count, translate);
     ChipEmitter emit(out, chip_out, qubits, compensation, compensate);
     for (const std::vector<QGate>& list : lists)
         for (const QGate& gate : list) emit(gate);

@@ -11,6 +11,8 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -23,6 +25,17 @@ namespace pipeline_test {
 
 using namespace Vexil3;
 using namespace chip_topologies;
+
+// The text of the std::runtime_error the call throws, "no error" without one.
+template <typename Call>
+std::string error_of(Call&& call) {
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "no error";
+}
 
 struct FlatProgram {
     std::vector<QGate> gates;

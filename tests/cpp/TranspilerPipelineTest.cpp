@@ -16,16 +16,6 @@ using namespace Vexil3;
 using namespace pipeline_test;
 using Mapping = std::unordered_map<int, int>;
 
-template <typename Call>
-std::string error_of(Call&& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 TEST(DefaultTranspilationPasses, PipelineOrderOverSharedObjects) {
     const auto first = DefaultTranspilationPasses::get_transpilation_passes();
     const auto second = DefaultTranspilationPasses::get_transpilation_passes();

@@ -21,16 +21,6 @@ using namespace Vexil3;
 using namespace pipeline_test;
 constexpr double kPi = std::numbers::pi;
 
-template <typename Call>
-std::string error_of(Call&& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 void expect_kinds_in(const std::vector<QGate>& gates, const std::vector<std::string>& basis) {
     std::set<GateType> allowed{BARRIER, Measure, ECHO, IDLE};
     for (const std::string& name : basis) allowed.insert(gate_name_to_type.at(name));
