@@ -49,7 +49,8 @@ TEST(Transpiler, InputErrorsCarryTheirTexts) {
         std::function<QProg()> call;
         std::string text;
     } cases[] = {
-        {[&] { return transpiler.transpile(prog, chip, {}, 2, {"CNOT", "U33"}); }, "U33 not supported by the basic_gates"},
+        {[&] { return transpiler.transpile(prog, chip, {}, 2, {"CNOT", "U33"}); },
+         "U33 not supported by the basic_gates"},
         {[&] { return transpiler.transpile(prog, chip, {{0, 0}, {1, 1}}, 2, {}); },
          "Error: init_mapping.size() != prog.qubits_num()"},
         {[&] { return transpiler.transpile(prog, chip, {{0, 0}, {1, 1}, {2, 9}}, 2, {}); },

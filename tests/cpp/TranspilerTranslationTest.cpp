@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PipelineTestSupport.h"
+#include "TranspilerTestSupport.h"
 #include "SynthesisTestSupport.h"
 #include "Transpiler/ChipInstructions.h"
 #include "Transpiler/Decompose.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace Vexil3;
 using namespace pipeline_test;
+using transpiler_test::circuit_of;
 constexpr double kPi = std::numbers::pi;
 
 void expect_kinds_in(const std::vector<QGate>& gates, const std::vector<std::string>& basis) {
@@ -91,6 +93,21 @@ TEST(TranspilerTranslation, EightThreadsIntoABasis) {
         if (k % 2) expect_on_edges(flat(out).gates, line(5));
         expect_same_distribution(outcome_distribution(out), outcome_distribution(programs[size_t(k)]));
     }
+}
+
+TEST(TranslationInput, CountsKindsAboveCzAndMeasurements) {
+    const BasicTranslationPass pass("default", 1);
+    const TranslationInput plain =
+        translation_input(DAGQCircuit(circuit_of({QGate(H, {0}, {}), QGate(CZ, {0, 3}, {})})), pass);
+    EXPECT_EQ(plain.count, 0u);
+    EXPECT_EQ(plain.max_qubit, 3u);
+    const TranslationInput counted = translation_input(
+        DAGQCircuit(circuit_of({QGate(CP, {0, 1}, {0.2}), QGate(Measure, {1}, {0.0}),
+                                QGate(RY, std::vector<size_t>{2}, std::vector<size_t>{5}, {0.3})})),
+        pass);
+    EXPECT_EQ(counted.count, 3u);  // CP, Measure and the controlled RY made a two-qubit kind
+    EXPECT_EQ(counted.max_qubit, 5u);
+    EXPECT_TRUE(counted.used.count(CONTROLLED_RY));
 }
 
 TEST(Decompose, MatrixChecksAndTexts) {
@@ -197,7 +214,8 @@ TEST(ChipInstructions, DaggeredInputsGiveOneChipProgramSerialOrThreaded) {
 TEST(ChipInstructions, OutsideRphiModeIsAnError) {
     for (const auto& basis : {std::vector<GateType>{RPHI, CZ}, std::vector<GateType>{}}) {
         const std::string text = error_of([&] { to_json({QGate(CZ, {0, 1}, {})}, 1, basis); });
-        EXPECT_EQ(text, "merage_and_translation_to_json: the basic gates must hold RPHI and RZ for the chip's RPhi/CZ form");
+        EXPECT_EQ(text,
+                  "merage_and_translation_to_json: the basic gates must hold RPHI and RZ for the chip's RPhi/CZ form");
     }
 }
 
