@@ -87,3 +87,13 @@ probabilities = np.abs(state.ndarray()) ** 2
 print("Probabilities of the compiled GHZ program (qubit 0 is the last digit):")
 for index, probability in enumerate(probabilities):
     print(f"  |{index:03b}>: {probability:.3f}")
+
+# The transpiler: a 4-qubit QFT onto a 3x3 grid of qubits, in CZ and U3 gates.
+qft = vexil3.QCircuit()
+for target in reversed(range(4)):
+    qft.append(vexil3.create_gate("H", [target]))
+    for control in reversed(range(target)):
+        qft.append(vexil3.create_gate("CP", [control, target], [np.pi / 2 ** (target - control)]))
+grid = vexil3.generate_topology(4, "square")  # k = floor(sqrt(4)) = 2: a (k+1) x (k+1) grid
+chip_qft = vexil3.transpile(qft, grid, {}, 2, ["CZ", "U3"])
+print(f"QFT on 4 qubits transpiled onto a 3x3 grid: {chip_qft.count_ops()}")

@@ -7,9 +7,11 @@
 // Outputs are built apart and written only when the whole translation
 // succeeded: a failing call leaves its DAG or program as it was.
 
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Core/QuantumCircuit/QProg.h"
@@ -64,6 +66,21 @@ public:
                                 unsigned long max_qubit, unsigned long count, int level,
                                 const std::vector<GateType>& basic_gates, const CompensationMap& compensation,
                                 const bool& compensate) const;
+
+    // For a chip of RPHI, virtual RZ and CZ (the basis must hold RPHI and RZ,
+    // else an error): `out` receives the gates in CZ and U3, one-qubit runs
+    // merged into U3 unless the level is 0; `chip_out` receives their RPHI/CZ
+    // form, Z rotations carried as per-qubit phases (decompose_to_RPhi with
+    // `compensation` when `compensate`). Returns the chip program's JSON
+    // instruction list, qubits numbered from 1, with the given gate times and
+    // coupler groups. The fourth time is not used.
+    std::string merage_and_translation_to_json(std::vector<QGate>& gates, QProg& out, QProg& chip_out,
+                                               std::unordered_set<GateType>& used, unsigned long max_qubit,
+                                               unsigned long count, int level,
+                                               const std::vector<GateType>& basic_gates,
+                                               const CompensationMap& compensation, const bool& compensate,
+                                               int single_time, int double_time, int echo_time, int,
+                                               const std::map<std::pair<size_t, size_t>, int>& groups) const;
 
     const EquivalenceLibrary& library() const { return m_library; }
 

@@ -25,7 +25,8 @@ class RoutingPass : public TranspilationPass {
 public:
     RoutingPass(const std::string& name, int option) : TranspilationPass(name, option) {}
 
-    // Three paths. A DAG marked mapped with a mapping is only relabelled to
+    // Nothing happens when the skip flag is set or the chip has no vertex.
+    // Otherwise three paths. A DAG marked mapped with a mapping is only relabelled to
     // physical qubits. A DAG with a mapping it was given is routed by one
     // forward search from that mapping, which is checked first. A DAG without
     // a mapping is routed by the first of two racing trials, each refining its
@@ -77,7 +78,7 @@ public:
     void fix_seed(std::optional<std::uint32_t> seed) { m_fixed_seed = seed; }
     const std::optional<std::uint32_t>& fixed_seed() const { return m_fixed_seed; }
 
-    // Set when the chip topology is empty: operate then leaves the DAG alone.
+    // When set, operate leaves the DAG alone whatever the chip.
     bool m_skip = false;
 
 private:

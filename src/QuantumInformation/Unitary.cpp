@@ -97,7 +97,9 @@ Amplitudes simulate_circuit(const QCircuit& circuit, const Amplitudes& initial) 
 }
 
 void Unitary::evolve_cols(QProg& prog, const Amplitudes& in, Amplitudes& out) {
+    // Exact to rounding, global phase included: no large-program path.
     CPUQVM<double> machine;
+    machine.set_large_program_path(false);
     machine.init_state(in);
     machine.run(prog, 1);
     out = machine.result().m_final_state;

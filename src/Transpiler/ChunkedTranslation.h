@@ -43,6 +43,29 @@ std::vector<std::vector<QGate>> run_in_chunks(const std::vector<QGate>& gates, s
     return results;
 }
 
+// Merge-and-translate's scheme: one serial run in the calling thread, or up
+// to four chunks on worker threads when `count` (the caller's count of gates
+// above CZ) exceeds 2000 or there are more than 20000 gates.
+template <typename Work>
+std::vector<std::vector<QGate>> run_merge_scheme(const std::vector<QGate>& gates, size_t count, const Work& work) {
+    constexpr size_t kCountedLimit = 2000;
+    constexpr size_t kGateLimit = 20000;
+    constexpr size_t kMaxChunks = 4;
+    if (count > kCountedLimit || gates.size() > kGateLimit)
+        return run_in_chunks(gates, std::min(gates.size(), kMaxChunks), work);
+    return {work(GateSpan(gates))};
+}
+
+inline bool contains_kind(const std::vector<GateType>& kinds, GateType kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// The basis with the kinds that always pass: Measure, BARRIER, ECHO, IDLE.
+inline std::vector<GateType> with_passing_kinds(std::vector<GateType> basis) {
+    basis.insert(basis.end(), {Measure, BARRIER, ECHO, IDLE});
+    return basis;
+}
+
 // The DAG operations' scheme: one serial run in the calling thread up to
 // 2000 gates, ten chunks on worker threads from 2001 on.
 template <typename Work>
@@ -99,9 +122,17 @@ public:
     // unless it is the identity up to a phase; true when it emitted.
     template <typename Emit>
     bool flush(size_t qubit, const TranslationChains& chains, Emit&& emit) const {
-        if (!m_pending.at(qubit) || is_identity_up_to_phase(m_products[qubit])) return false;
-        for (QGate& gate : apply_chain(chains, make_u4_gate(qubit, m_products[qubit]))) emit(std::move(gate));
+        const Eigen::Matrix2cd* product = pending_product(qubit);
+        if (!product) return false;
+        for (QGate& gate : apply_chain(chains, make_u4_gate(qubit, *product))) emit(std::move(gate));
         return true;
+    }
+
+    // The pending product of `qubit`; null when nothing is pending or the
+    // product is the identity up to a phase.
+    const Eigen::Matrix2cd* pending_product(size_t qubit) const {
+        if (!m_pending.at(qubit) || is_identity_up_to_phase(m_products[qubit])) return nullptr;
+        return &m_products[qubit];
     }
 
     void reset(size_t qubit) {

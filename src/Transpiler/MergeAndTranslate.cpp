@@ -20,19 +20,6 @@ struct BasicTranslationPass::MergeOptions {
 
 namespace {
 
-constexpr size_t kCountedLimit = 2000;  // gates above CZ
-constexpr size_t kGateLimit = 20000;
-constexpr size_t kMaxChunks = 4;
-
-bool contains(const std::vector<GateType>& kinds, GateType kind) {
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-// The basis with the kinds that always pass: Measure, BARRIER, ECHO, IDLE.
-std::vector<GateType> with_passing_kinds(std::vector<GateType> basis) {
-    basis.insert(basis.end(), {Measure, BARRIER, ECHO, IDLE});
-    return basis;
-}
 
 void copy_through(const std::vector<QGate>& gates, QProg& out) {
     out.operation_list.reserve(out.operation_list.size() + gates.size());
@@ -151,7 +138,7 @@ void BasicTranslationPass::merage_and_translation(std::vector<QGate>& gates, QPr
     if (basic_gates.empty()) return copy_through(gates, out);
     MergeOptions options;
     options.merge = level != 0;
-    options.rphi = contains(basic_gates, RPHI) && contains(basic_gates, CZ);
+    options.rphi = contains_kind(basic_gates, RPHI) && contains_kind(basic_gates, CZ);
     options.basis = with_passing_kinds(options.rphi ? std::vector<GateType>{CZ, U4} : basic_gates);
     options.compensation = &compensation;
     options.compensate = compensate;
@@ -167,10 +154,7 @@ void BasicTranslationPass::merge_and_translate(const std::vector<QGate>& gates, 
 
     const size_t qubits = std::max(max_qubit + 1, qubit_span(gates));
     const ChunkTranslator translate(chains, options.merge, options.rphi, qubits);
-    const bool threaded = count > kCountedLimit || gates.size() > kGateLimit;
-    std::vector<std::vector<QGate>> lists =
-        threaded ? run_in_chunks(gates, std::min(gates.size(), kMaxChunks), translate)
-                 : std::vector<std::vector<QGate>>{translate(gates)};
+    std::vector<std::vector<QGate>> lists = run_merge_scheme(gates, count, translate);
     if (options.rphi) lists = {to_rphi(lists, qubits, *options.compensation, options.compensate)};
 
     append_all(out, std::move(lists));

@@ -115,7 +115,8 @@ LayerLists RoutingPass::get_q2_gates_layers_list(const std::vector<std::vector<s
 }
 
 void RoutingPass::operate(DAGQCircuit& dag, const TranspilationParameter& param) const {
-    if (m_skip) return;
+    // A chip without vertices has nothing to route on.
+    if (m_skip || param.chip.vertex_count() == 0) return;
     std::unordered_map<int, int> mapping = dag.m_init_mapping;
     DAG chip = param.chip;
     std::vector<QGate> gates = dag.gate_list();

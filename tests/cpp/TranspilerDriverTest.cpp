@@ -127,7 +127,7 @@ TEST(Transpiler, CircuitAndProgramForms) {
 }
 
 TEST(Transpiler, EmptyPassListRebuildsTheProgram) {
-    Transpiler transpiler({});
+    Transpiler transpiler(Transpiler::PassList{});
     QProg prog;
     prog.append(gate1(H, 0)).append(QGate(CNOT, Qubits{0, 1}, {})).append(QMeasure(Qubit{1}, CBit{0, 0}));
     const QProg out = transpiler.transpile(prog, {{0, 1}}, "", "", "", "", "", "", 2, {CZ});

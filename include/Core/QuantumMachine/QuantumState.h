@@ -37,8 +37,10 @@ protected:
     // `shots` times, or (under noise, or with a gate after a measurement) one
     // collapsing simulation per shot, on a freshly drawn noisy program when
     // the model is enabled. Each simulation starts from the engine's initial
-    // state on the program's qubits.
+    // state on `qubits` qubits (the program's own count when not given: a
+    // caller that rewrote the program passes the count of the original).
     void run_program(const QProg& prog, size_t shots, const NoiseModel& model);
+    void run_program(const QProg& prog, size_t qubits, size_t shots, const NoiseModel& model);
 
     QResult m_result;
     Engine m_qstate;

@@ -35,8 +35,12 @@ std::vector<std::complex<double>> final_state(const QStateMPS&) { return {}; }
 
 template <typename Engine>
 void QuantumState<Engine>::run_program(const QProg& prog, size_t shots, const NoiseModel& model) {
+    run_program(prog, prog.qubits_num(), shots, model);
+}
+
+template <typename Engine>
+void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t shots, const NoiseModel& model) {
     this->reset_walk_state();
-    const size_t qubits = prog.qubits_num();
     const std::vector<QProgOp> operations = prog.operations();
     this->pre_process_operations(operations);
 
@@ -71,5 +75,8 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t shots, const No
 template void QuantumState<QStateCPU<double>>::run_program(const QProg&, size_t, const NoiseModel&);
 template void QuantumState<QStateCPU<float>>::run_program(const QProg&, size_t, const NoiseModel&);
 template void QuantumState<QStateMPS>::run_program(const QProg&, size_t, const NoiseModel&);
+template void QuantumState<QStateCPU<double>>::run_program(const QProg&, size_t, size_t, const NoiseModel&);
+template void QuantumState<QStateCPU<float>>::run_program(const QProg&, size_t, size_t, const NoiseModel&);
+template void QuantumState<QStateMPS>::run_program(const QProg&, size_t, size_t, const NoiseModel&);
 
 }  // namespace Vexil3

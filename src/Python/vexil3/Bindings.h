@@ -10,5 +10,6 @@ void bind_noise(pybind11::module_& module);     // Karus, NoiseOpType, QuantumEr
 void bind_results(pybind11::module_& module);   // QResult
 void bind_machines(pybind11::module_& module);  // CPUQVM, CPUQVMFloat, the simulation seed; after noise and results
 void bind_mps_machine(pybind11::module_& module);  // MPSQVM; after noise and results
+void bind_transpiler(pybind11::module_& module);   // ChipBackend, QProg.to_instruction, transpile, decompose; after circuits
 
 }  // namespace vexil3_python

@@ -111,6 +111,14 @@ void bind_circuits(py::module_& module) {
         .def("cbits_num", &QProg::cbits_num)
         .def("measure_qubits", &QProg::measure_qubits)
         .def("measure_cbits", &QProg::measure_cbits)
+        .def(
+            "get_measure_nodes",
+            [](const QProg& p) {
+                std::vector<QMeasure> measures;
+                for (const QProgOp& operation : p.get_measure_nodes()) measures.push_back(std::get<QMeasure>(operation));
+                return measures;
+            },
+            "The program's own measurements, in order.")
         .def("to_circuit", &QProg::to_circuit, "The program's gates as a circuit.")
         .def("flatten", &QProg::flatten, "An equivalent program without nested circuits or programs.")
         .def("remap", py::overload_cast<const std::vector<int>&, const std::vector<int>&>(&QProg::remap),

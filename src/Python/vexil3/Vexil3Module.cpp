@@ -16,4 +16,5 @@ PYBIND11_MODULE(vexil3, module) {
     vexil3_python::bind_results(module);
     vexil3_python::bind_machines(module);
     vexil3_python::bind_mps_machine(module);
+    vexil3_python::bind_transpiler(module);
 }

@@ -1,0 +1,115 @@
+// The state-vector machine's large-program path and the transpile pipeline.
+// Run: random and QFT programs of 18 to 22 qubits, 2000 and 10^4 gates,
+// directly and through the path, the path split into transpiling, blocking
+// and simulating the blocks (with the block count). Transpile: a 20-qubit
+// random program without chip at levels 0 to 2. Pipeline: a 100-qubit random
+// circuit of 2000 two-qubit gates on a 10x10 grid at level 2, into CZ and U3.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "../tests/cpp/ChipTopologies.h"
+#include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Transpiler/Transpiler.h"
+
+using namespace Vexil3;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// About half the gates on two qubits; seeded.
+QProg random_program(size_t n, size_t gates, unsigned seed, bool only_two_qubit = false) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<size_t> pick(0, n - 1);
+    std::uniform_real_distribution<double> angle(-3.0, 3.0);
+    QProg prog;
+    for (size_t k = 0; k < gates; ++k) {
+        const size_t a = pick(rng);
+        size_t b = pick(rng);
+        while (b == a) b = pick(rng);
+        switch (only_two_qubit ? 3 + rng() % 2 : rng() % 5) {
+            case 0: prog.append(QGate(H, {a}, {})); break;
+            case 1: prog.append(QGate(RZ, {a}, {angle(rng)})); break;
+            case 2: prog.append(QGate(U3, {a}, {angle(rng), angle(rng), angle(rng)})); break;
+            case 3: prog.append(QGate(CNOT, {a, b}, {})); break;
+            default: prog.append(QGate(CZ, {a, b}, {})); break;
+        }
+    }
+    return prog;
+}
+
+// Repeated QFTs (H, controlled phases, final swaps) up to `gates` gates.
+QProg qft_program(size_t n, size_t gates) {
+    QProg prog;
+    size_t count = 0;
+    while (count < gates) {
+        for (size_t i = 0; i < n && count < gates; ++i) {
+            prog.append(QGate(H, {i}, {}));
+            ++count;
+            for (size_t j = i + 1; j < n && count < gates; ++j, ++count)
+                prog.append(QGate(CP, {j, i}, {3.141592653589793 / double(size_t{1} << (j - i))}));
+        }
+        for (size_t q = 0; q < n / 2 && count < gates; ++q, ++count) prog.append(QGate(SWAP, {q, n - 1 - q}, {}));
+    }
+    return prog;
+}
+
+// Arguments: qubits, gates, 0 random / 1 QFT, 0 direct / 1 path.
+void BM_Run(benchmark::State& state) {
+    const size_t n = size_t(state.range(0)), gates = size_t(state.range(1));
+    const QProg prog = state.range(2) ? qft_program(n, gates) : random_program(n, gates, 2000);
+    const bool path = state.range(3) != 0;
+    for (auto _ : state) {
+        CPUQVM<double> machine;
+        machine.set_large_program_path(false);
+        if (!path) {
+            const auto start = Clock::now();
+            machine.run(prog, 1);
+            state.SetIterationTime(seconds_since(start));
+            continue;
+        }
+        auto start = Clock::now();
+        const QProg transpiled = Transpiler().transpile(prog, {}, {}, 2, {});
+        const double transpile_time = seconds_since(start);
+        start = Clock::now();
+        const QProg blocked = transpiled.collect_nq_blocks(CPUQVM<double>::kBlockQubits);
+        const double block_time = seconds_since(start);
+        start = Clock::now();
+        machine.run(blocked, 1);
+        const double simulate_time = seconds_since(start);
+        state.SetIterationTime(transpile_time + block_time + simulate_time);
+        state.counters["transpile_ms"] = 1e3 * transpile_time;
+        state.counters["block_ms"] = 1e3 * block_time;
+        state.counters["simulate_ms"] = 1e3 * simulate_time;
+        state.counters["blocks"] = double(blocked.gate_operations(false).size());
+    }
+}
+BENCHMARK(BM_Run)
+    ->ArgsProduct({{18, 20, 22}, {2000, 10000}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TranspileLevel(benchmark::State& state) {
+    const QProg prog = random_program(20, 2000, 2000);
+    const int level = int(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(Transpiler().transpile(prog, {}, {}, level, {}));
+}
+BENCHMARK(BM_TranspileLevel)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Pipeline100OnGrid(benchmark::State& state) {
+    const QProg prog = random_program(100, 2000, 100, true);
+    const auto chip = chip_topologies::grid(10, 10);
+    for (auto _ : state) benchmark::DoNotOptimize(Transpiler().transpile(prog, chip, {}, 2, {"CZ", "U3"}));
+}
+BENCHMARK(BM_Pipeline100OnGrid)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The state-vector machine's large-program path: which runs take it, and
+// that it keeps every state up to a global phase and every distribution.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <map>
+#include <set>
+#include <random>
+
+#include "RoutingTestSupport.h"
+#include "Core/Noise/QuantumError.h"
+#include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/QuantumMachine/RandomSources.h"
+#include "QuantumInformation/StateVector.h"
+
+namespace {
+
+using namespace Vexil3;
+using Amplitudes = std::vector<std::complex<double>>;
+constexpr size_t kLarge = CPUQVM<double>::kLargeProgramQubits;
+
+// Random gates touching every one of n qubits.
+QProg random_large_program(std::mt19937& rng, size_t n, int count) {
+    QProg prog;
+    for (size_t q = 0; q < n; ++q) prog.append(QGate(H, {q}, {}));
+    for (const QGate& gate : routing_test::random_gates(rng, n, count)) prog.append(gate);
+    prog.append(QGate(TOFFOLI, {0, 5, n - 1}, {}));
+    return prog;
+}
+
+struct MachineRun {
+    Amplitudes state;
+    std::unordered_map<std::string, size_t> counts;
+    bool took_path;
+};
+
+MachineRun run(const QProg& prog, bool path, size_t shots = 1, const NoiseModel& model = NoiseModel()) {
+    CPUQVM<double> machine;
+    machine.set_large_program_path(path);
+    machine.run(prog, shots, model);
+    return {machine.result().m_final_state, machine.result().m_counts, machine.last_run_took_large_program_path()};
+}
+
+// |<a|b>| = |a| |b| = 1: equal up to a global phase.
+void expect_equal_up_to_phase(const Amplitudes& a, const Amplitudes& b) {
+    ASSERT_EQ(a.size(), b.size());
+    std::complex<double> overlap = 0;
+    for (size_t i = 0; i < a.size(); ++i) overlap += std::conj(a[i]) * b[i];
+    EXPECT_NEAR(std::abs(overlap), 1.0, 1e-9);
+}
+
+// The probability of every classical-bit text, from a final state and the
+// measured (qubit, bit) pairs; texts hold bit 0 rightmost.
+std::map<std::string, double> outcome_probabilities(const Amplitudes& state,
+                                                    const std::vector<std::pair<size_t, size_t>>& measured,
+                                                    size_t bits) {
+    std::map<std::string, double> probabilities;
+    for (size_t i = 0; i < state.size(); ++i) {
+        std::string text(bits, '0');
+        for (const auto& [qubit, bit] : measured)
+            if ((i >> qubit) & 1) text[bits - 1 - bit] = '1';
+        probabilities[text] += std::norm(state[i]);
+    }
+    return probabilities;
+}
+
+// Every outcome's count within 6 sigma of its probability.
+void expect_counts_follow(const std::unordered_map<std::string, size_t>& counts,
+                          const std::map<std::string, double>& probabilities, double shots) {
+    for (const auto& [text, count] : counts) EXPECT_TRUE(probabilities.count(text)) << text;
+    for (const auto& [text, p] : probabilities) {
+        const double observed = counts.count(text) ? double(counts.at(text)) / shots : 0.0;
+        EXPECT_LE(std::abs(observed - p), 6 * std::sqrt(p * (1 - p) / shots) + 1e-12) << text;
+    }
+}
+
+TEST(LargeProgramPath, TakenFromEighteenQubits) {
+    std::mt19937 rng(18);
+    for (const size_t n : {kLarge - 1, kLarge}) {
+        const QProg prog = random_large_program(rng, n, 60);
+        const MachineRun path = run(prog, true), direct = run(prog, false);
+        EXPECT_EQ(path.took_path, n >= kLarge) << n;
+        EXPECT_FALSE(direct.took_path);
+        expect_equal_up_to_phase(path.state, direct.state);
+    }
+}
+
+TEST(LargeProgramPath, NoisyKrausAndProjectorProgramsRunAsGiven) {
+    std::mt19937 rng(3);
+    const QProg base = random_large_program(rng, kLarge, 10);
+    NoiseModel noisy;
+    noisy.add_all_qubit_quantum_error(depolarizing_error(0.01), H);
+    QProg with_kraus = QProg(base).append(QMeasure(Qubit{0}, CBit{0, 0})).append(QGate(X, {0}, {}));
+    with_kraus.append(Karus({1}, {{1, 0, 0, 1}}));
+    QProg with_projector = QProg(base).append(QGate(P0, {2}, {}));
+    QProg nested_projector;
+    nested_projector.append(QProg(base).append(QGate(P11, {2, 3}, {})));
+    EXPECT_FALSE(run(base, true, 1, noisy).took_path);
+    EXPECT_FALSE(run(with_kraus, true).took_path);
+    EXPECT_FALSE(run(with_projector, true).took_path);
+    EXPECT_FALSE(run(nested_projector, true).took_path);
+    EXPECT_TRUE(run(base, true).took_path);
+}
+
+// A measurement inside a nested program, gates on other qubits after it.
+TEST(LargeProgramPath, MidProgramMeasurementsAndNestedProgramsKeepTheirDistribution) {
+    set_simulation_seed(190);
+    std::mt19937 rng(19);
+    QProg inner = random_large_program(rng, kLarge, 30);
+    inner.append(QMeasure(Qubit{1}, CBit{0, 0}));
+    QProg prog;
+    prog.append(inner).append(QGate(RY, {2}, {0.9})).append(QGate(CNOT, {2, 3}, {}));
+    for (size_t q = 2; q < 5; ++q) prog.append(QMeasure(Qubit{q}, CBit{0, q - 1}));
+    const size_t shots = 10000;
+    const MachineRun path = run(prog, true, shots);
+    clear_simulation_seed();
+    EXPECT_TRUE(path.took_path);
+    const Amplitudes direct = run(prog, false).state;
+    expect_counts_follow(path.counts, outcome_probabilities(direct, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}, 4),
+                         double(shots));
+}
+
+// A gate on a measured qubit makes every shot collapse: the second reading
+// of qubit 0, after an X, is the negation of the first in every shot.
+TEST(LargeProgramPath, CollapsingShotsKeepTheMeasuredValue) {
+    set_simulation_seed(191);
+    std::mt19937 rng(20);
+    QProg prog = random_large_program(rng, kLarge, 10);
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0})).append(QGate(X, {0}, {})).append(QMeasure(Qubit{0}, CBit{0, 1}));
+    const size_t shots = 40;
+    const MachineRun path = run(prog, true, shots);
+    clear_simulation_seed();
+    EXPECT_TRUE(path.took_path);
+    size_t total = 0;
+    for (const auto& [text, count] : path.counts) {
+        EXPECT_TRUE(text == "01" || text == "10") << text;
+        total += count;
+    }
+    EXPECT_EQ(total, shots);
+}
+
+TEST(LargeProgramPath, EvolveTakesThePathAboveAThousandGates) {
+    std::mt19937 rng(1001);
+    QCircuit circuit, first, second;
+    for (size_t q = 0; q < kLarge; ++q) circuit.append_gate(QGate(H, {q}, {}));
+    for (const QGate& gate : routing_test::random_gates(rng, kLarge, 1000 - int(kLarge))) circuit.append_gate(gate);
+    ASSERT_EQ(circuit.gate_operations(false).size(), 1000u);
+
+    auto evolve = [](const std::vector<const QCircuit*>& parts, bool path, bool* took) {
+        CPUQVM<double> machine;
+        machine.set_large_program_path(path);
+        machine.state().set_qubits_num(kLarge);
+        machine.state().init_state();
+        for (const QCircuit* part : parts) machine.evolve(*part);
+        if (took) *took = machine.last_run_took_large_program_path();
+        return Amplitudes(machine.current_state().begin(), machine.current_state().end());
+    };
+    bool took = true;
+    evolve({&circuit}, true, &took);
+    EXPECT_FALSE(took) << "exactly 1000 gates stays direct";
+
+    const auto gates = circuit.gate_operations(false);
+    for (size_t k = 0; k < gates.size(); ++k) (k < gates.size() / 2 ? first : second).append_gate(gates[k]);
+    circuit.append_gate(QGate(CZ, {0, 17}, {}));
+    second.append_gate(QGate(CZ, {0, 17}, {}));
+    const Amplitudes blocked = evolve({&circuit}, true, &took);
+    EXPECT_TRUE(took);
+    expect_equal_up_to_phase(blocked, evolve({&first, &second}, false, nullptr));
+}
+
+TEST(LargeProgramPath, StateVectorEvolveStaysExact) {
+    std::mt19937 rng(4);
+    const QProg prog = random_large_program(rng, kLarge, 40);
+    const QCircuit circuit = prog.to_circuit();
+    const Amplitudes direct = run(prog, false).state;
+    const QuantumInformation::StateVector evolved = QuantumInformation::StateVector(kLarge).evolve(circuit);
+    double worst = 0;
+    for (size_t i = 0; i < direct.size(); ++i) worst = std::max(worst, std::abs(evolved.at(i) - direct[i]));
+    EXPECT_LT(worst, 1e-10);
+}
+
+}  // namespace
