@@ -92,6 +92,15 @@ Amplitudes simulate_circuit(const QCircuit& circuit, const Amplitudes& initial) 
     return out;
 }
 
+void apply_to_columns(const QCircuit& circuit, Eigen::MatrixXcd& matrix) {
+    const auto count = static_cast<size_t>(matrix.size());
+    CPUQVM<double> machine;
+    machine.state().init_state(qubits_for(count), Amplitudes(matrix.data(), matrix.data() + count));
+    for (const QGate& gate : circuit.gate_operations(false)) machine.process_gate(gate);
+    const auto& state = machine.state().current_state();
+    std::copy(state.begin(), state.end(), matrix.data());
+}
+
 void Unitary::evolve_cols(QProg& prog, const Amplitudes& in, Amplitudes& out) {
     CPUQVM<double> machine;
     machine.init_state(in);
