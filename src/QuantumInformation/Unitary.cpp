@@ -11,6 +11,7 @@
 
 #include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 
 namespace Vexil3::QuantumInformation {
 
@@ -38,6 +39,8 @@ void for_each_column(size_t count, Column column) {
     // runs, so every column below a failing one is evaluated; after a failure
     // nothing new is claimed.
     auto work = [&](size_t worker) {
+        // One machine per column already fills the workers: passes stay on them.
+        const Kernels::SingleThreadPasses one_thread_per_machine;
         while (!failed) {
             const size_t j = next++;
             if (j >= count) return;
