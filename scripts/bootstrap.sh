@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-APT_PACKAGES=(g++ libeigen3-dev libfmt-dev rapidjson-dev libgtest-dev libbenchmark-dev ccache ninja-build)
+APT_PACKAGES=(g++ libeigen3-dev libfmt-dev rapidjson-dev libgtest-dev libbenchmark-dev ccache ninja-build locales)
 
 missing=()
 for pkg in "${APT_PACKAGES[@]}"; do
@@ -15,6 +15,14 @@ if ((${#missing[@]})); then
   SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# A locale whose decimal mark is a comma, for the test that number reading
+# ignores the locale.
+if ! grep -qiE '^de_DE\.utf-?8$' <<<"$(locale -a 2>/dev/null)"; then
+  echo "bootstrap: building the de_DE.UTF-8 locale"
+  SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "bootstrap: localedef failed; the locale test will be skipped" >&2
 fi
 
 # CPython 3.13, from PATH or from pyenv; plain python3 only where 3.13 is absent.

@@ -302,11 +302,56 @@ TEST(QStateCPUKernels, PhaseShortcutsAndSimdHook) {
     e.P(0, 0.25, true);
     EXPECT_NEAR(std::arg(e.get_state_vector()[1]), 0.25, 1e-15);
 
-    CPUAvx2<std::vector<std::complex<float>>, float> simd;
-    std::vector<std::complex<float>> state(8);
-    Qubits targets{0, 1, 2};
+}
+
+// The vectorised 3-, 4- and 5-target kernels against the general dense pass,
+// with targets low and high (both walks), controls and dagger, in both precisions.
+template <typename T>
+void expect_simd_matches_general(double tolerance) {
+    if (!is_supported_avx2()) GTEST_SKIP() << "no vectorised kernels on this processor";
+    using Amplitudes = std::vector<std::complex<T>>;
+    using Member = void (CPUAvx2<Amplitudes, T>::*)(Amplitudes&, Qubits&, Flat&, bool, std::size_t, const Qubits&);
+    const Member members[] = {&CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd,
+                              &CPUAvx2<Amplitudes, T>::_four_qubit_gate_simd,
+                              &CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd};
+    std::mt19937_64 rng(5);
+    const std::size_t n = 9;
+    const std::vector<std::pair<Qubits, Qubits>> layouts = {
+        {{0, 1, 2}, {}}, {{5, 3, 8}, {}}, {{2, 7, 4}, {0}}, {{1, 6, 3, 8}, {}}, {{8, 5, 4, 6}, {3}},
+        {{0, 4, 2, 8, 6}, {}}, {{3, 4, 5, 6, 7}, {1, 2}}};
+    for (const auto& [targets, controls] : layouts) {
+        const std::size_t k = targets.size();
+        const Eigen::MatrixXcd u = random_unitary(std::size_t{1} << k, rng);
+        const Flat start = to_flat(random_state(n, rng));
+        for (const bool dagger : {false, true}) {
+            QStateCPU<T> general;
+            general.init_state(n, start);
+            Flat m = flatten(u);
+            general.apply_control_gate(targets, controls, m, dagger);
+            Amplitudes state(start.begin(), start.end());
+            Qubits listed = targets;
+            Flat simd_matrix = flatten(u);
+            CPUAvx2<Amplitudes, T> simd;
+            (simd.*members[k - 3])(state, listed, simd_matrix, dagger, n, controls);
+            const Amplitudes& expected = general.current_state();
+            for (std::size_t j = 0; j < state.size(); ++j)
+                ASSERT_LT(std::abs(state[j] - expected[j]), tolerance) << k << " targets, amplitude " << j;
+            EXPECT_EQ(listed, targets);
+        }
+    }
+    CPUAvx2<Amplitudes, T> simd;
+    Amplitudes state(8);
+    Qubits three{0, 1, 2};
     Flat m(64);
-    expect_throw_with<std::runtime_error>([&] { simd._four_qubit_gate_simd(state, targets, m, false, 3, {}); },
-                                          "can not use avx2");
-    EXPECT_FALSE(is_supported_avx2());
+    expect_throw_with<std::runtime_error>([&] { simd._four_qubit_gate_simd(state, three, m, false, 3, {}); },
+                                          "3 targets given to a 4-target kernel.");
+}
+
+TEST(QStateCPUKernels, VectorisedMultiTargetKernelsMatchTheGeneralPass) {
+    for (const bool avx2_only : {false, true}) {
+        restrict_simd_to_avx2(avx2_only);
+        expect_simd_matches_general<double>(1e-12);
+        expect_simd_matches_general<float>(1e-5);
+    }
+    restrict_simd_to_avx2(false);
 }

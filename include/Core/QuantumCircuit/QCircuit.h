@@ -76,6 +76,8 @@ public:
     // adds the QINIT and CREG header lines.
     std::string ir_str(size_t& max_qubit, std::uint32_t precision) const;
     std::string tessarir(std::uint32_t precision) const;
+    // Replaces the circuit by fewer, larger gates with the same action (gate fusion).
+    void fusion();
 
     // Renumbers the qubits: the k-th lowest qubit becomes new_qubits[k].
     QCircuit& remap(const std::vector<int>& new_qubits);

@@ -6,10 +6,12 @@
 #include <iosfwd>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "Core/QuantumCircuit/CircuitNesting.h"
 #include "Core/QuantumCircuit/ConditionChecker.h"
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QMeasure.h"
@@ -34,6 +36,10 @@ public:
     QProg();
     explicit QProg(size_t qubits_num);
     explicit QProg(const QCircuit& circuit);
+    // Compiles TessarIR: `text` is the program, or the path of a file holding
+    // it when `is_file`. Throws on the first error, and when the program
+    // compiles to no operation.
+    QProg(const std::string& text, bool is_file);
 
     size_t qubits_num() const;
     std::vector<size_t> qubits() const;
@@ -52,8 +58,12 @@ public:
     std::vector<QGate> gate_operations(bool only_two_qubit) const;
     QCircuit to_circuit() const;
 
+    // A nested circuit or program may bring the nesting to at most
+    // kMaxNestingDepth levels.
     template <typename Operation>
     QProg& append(const Operation& operation) {
+        if constexpr (std::is_same_v<Operation, QCircuit> || std::is_same_v<Operation, QProg>)
+            check_nesting_depth(nesting_depth(operation) + 1, "QProg");
         operation_list.emplace_back(std::in_place_type<Operation>, operation);
         invalidate_caches();
         return *this;
@@ -81,6 +91,15 @@ public:
     // Evolves `state` (qubit at position p on bit p) through one- and two-qubit gates.
     void get_circuit_state(std::vector<std::complex<double>>& state, const std::vector<QGate>& gates,
                            const std::vector<size_t>& qubits, std::unordered_map<int, int>& positions) const;
+
+    // Gate fusion in place; measurements, Kraus operations and non-unitary gates stay where they are.
+    void fusion();
+    // An equivalent program whose gates are gathered into blocks of at most n
+    // qubits, one U4 or ORACLE gate per block (n >= 2).
+    QProg collect_nq_blocks(int n) const;
+    // The gates (one and two qubits, in order) as one gate on the sorted
+    // `qubits`: U4 for one qubit, else ORACLE. Sorts `qubits` in place.
+    QGate generate_operation_oracle(std::vector<QGate>& gates, std::vector<size_t>& qubits) const;
 
     void update_qubits_cache() const;
     void update_cbits_cache() const;

@@ -11,6 +11,8 @@
 
 namespace Vexil3 {
 
+class NoiseModel;
+
 template <typename Engine>
 class QuantumState : public QProgProcessor {
 public:
@@ -30,6 +32,14 @@ public:
     void measure_noncollapsing(size_t shots);
 
 protected:
+    // The steps of a virtual machine's run: reset the walk, the measure-at-end
+    // pre-pass, then either one simulation whose measurements are sampled
+    // `shots` times, or (under noise, or with a gate after a measurement) one
+    // collapsing simulation per shot, on a freshly drawn noisy program when
+    // the model is enabled. Each simulation starts from the engine's initial
+    // state on the program's qubits.
+    void run_program(const QProg& prog, size_t shots, const NoiseModel& model);
+
     QResult m_result;
     Engine m_qstate;
 };

@@ -27,27 +27,22 @@ std::vector<std::vector<size_t>> by_rank(std::vector<std::vector<size_t>> lists,
 
 }  // namespace
 
+// Each list lands in the layer after the latest earlier list that shares a
+// qubit with it: one pass, remembering per qubit the first layer still free.
 Layers layers_of_qubits(const std::vector<std::vector<size_t>>& qubit_lists) {
     size_t distinct = 0;
     const std::vector<std::vector<size_t>> lists = by_rank(qubit_lists, distinct);
-    std::vector<bool> placed(lists.size(), false);
-    for (size_t i = 0; i < lists.size(); ++i) placed[i] = lists[i].empty();
-    std::vector<size_t> busy(distinct, 0);
+    std::vector<size_t> first_free(distinct, 0);
     Layers layers;
-    while (true) {
-        // A waiting list is ready when no earlier waiting list shares a qubit with it.
-        std::fill(busy.begin(), busy.end(), 0);
-        std::vector<size_t> ready;
-        for (size_t i = 0; i < lists.size(); ++i) {
-            if (placed[i]) continue;
-            const auto& list = lists[i];
-            if (std::all_of(list.begin(), list.end(), [&](size_t q) { return busy[q] == 0; })) ready.push_back(i);
-            for (size_t q : list) ++busy[q];
-        }
-        if (ready.empty()) return layers;
-        for (size_t i : ready) placed[i] = true;
-        layers.push_back(std::move(ready));
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].empty()) continue;
+        size_t layer = 0;
+        for (size_t q : lists[i]) layer = std::max(layer, first_free[q]);
+        if (layer == layers.size()) layers.emplace_back();
+        layers[layer].push_back(i);
+        for (size_t q : lists[i]) first_free[q] = layer + 1;
     }
+    return layers;
 }
 
 namespace {

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "Utils/ErrorReport.h"
 
@@ -25,6 +28,30 @@ FlatMatrix flatten_row_major(const Eigen::MatrixXcd& m) {
     return flat;
 }
 
+// Puts the targets in the order in which the engine reads the gate's matrix.
+// A gate's own matrix has its first target as the high bit where
+// first_target_is_high_bit holds, else target j as bit j. The MPS engine
+// reads the first listed qubit as the high bit; the state-vector engine
+// orders one- and two-target kinds itself and reads bit j of a larger matrix
+// from the j-th listed target.
+template <typename Engine>
+void order_targets_for_engine(std::vector<size_t>& targets, GateType type) {
+    const bool first_high = first_target_is_high_bit(type);
+    if constexpr (std::is_same_v<Engine, QStateMPS>) {
+        if (!first_high) std::reverse(targets.begin(), targets.end());
+    } else if (targets.size() >= 3 && first_high) {
+        std::reverse(targets.begin(), targets.end());
+    }
+}
+
+// A Kraus operation reads its j-th qubit as bit j of its operators; the MPS
+// engine reads the first listed qubit as the high bit.
+template <typename Engine>
+std::vector<size_t> kraus_qubits_for_engine(std::vector<size_t> qubits) {
+    if constexpr (std::is_same_v<Engine, QStateMPS>) std::reverse(qubits.begin(), qubits.end());
+    return qubits;
+}
+
 // Each engine type draws its read-out errors from a stream of its own.
 template <typename Engine>
 struct ReadOutStream;
@@ -36,11 +63,57 @@ template <>
 struct ReadOutStream<QStateCPU<float>> {
     static constexpr std::string_view name = "read-out QStateCPU<float>";
 };
+template <>
+struct ReadOutStream<QStateMPS> {
+    static constexpr std::string_view name = "read-out QStateMPS";
+};
 
 template <typename Engine>
 std::mt19937_64& read_out_engine() {
     static std::mt19937_64& engine = simulation_engine(ReadOutStream<Engine>::name);
     return engine;
+}
+
+bool is_identity_read_out(const std::vector<std::vector<double>>& read_out) {
+    return read_out == std::vector<std::vector<double>>{{1.0, 0.0}, {0.0, 1.0}};
+}
+
+// The bit a measurement reports for `outcome`: a draw from the read-out row of
+// that outcome.
+template <typename Engine>
+bool read_out_bit(const std::vector<std::vector<double>>& read_out, int outcome, size_t qubit) {
+    if (is_identity_read_out(read_out)) return outcome != 0;
+    if (read_out.size() <= static_cast<size_t>(outcome))
+        VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
+                                                           qubit, outcome));
+    return sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]) != 0;
+}
+
+// `shots` samples of the measured qubits, each from a working copy of the
+// register, recorded as shots in ascending order of their outcome (bit j
+// from the j-th measured qubit), as sampling from a probability list does:
+// the MPS engine never builds the amplitudes. Each bit passes through its
+// measurement's read-out matrix.
+void record_register_samples(QStateMPS& engine, QResult& result, const std::vector<size_t>& measured_qubits,
+                             const std::vector<size_t>& measured_cbits,
+                             const std::vector<std::vector<std::vector<double>>>& read_outs, size_t shots) {
+    if (shots > static_cast<size_t>(std::numeric_limits<int>::max()))
+        VEXIL3_REPORT_ERROR("measure_noncollapsing", fmt::format("{} shots are too many to sample.", shots));
+    const std::vector<size_t> qubits = sorted_distinct(measured_qubits);
+    std::vector<std::vector<bool>> outcomes;  // bit j at entry L-1-j, so that the order of the lists is theirs
+    for (const std::vector<size_t>& sample : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
+        std::vector<bool>& bits = outcomes.emplace_back(measured_qubits.size());
+        for (size_t j = 0; j < measured_qubits.size(); ++j) {
+            const auto slot = std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin();
+            bits[bits.size() - 1 - j] =
+                read_out_bit<QStateMPS>(read_outs[j], sample[static_cast<size_t>(slot)] != 0 ? 1 : 0, measured_qubits[j]);
+        }
+    }
+    std::sort(outcomes.begin(), outcomes.end());
+    for (const std::vector<bool>& bits : outcomes) {
+        for (size_t j = 0; j < measured_cbits.size(); ++j) result.m_cbits[measured_cbits[j]] = bits[bits.size() - 1 - j];
+        result.record_shot();
+    }
 }
 
 }  // namespace
@@ -57,22 +130,25 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
     if (type > CONTROLLED_U3) return;  // barriers, measure markers, echo and idle change nothing
     const bool dagger = m_is_dagger != gate.is_dagger();
     std::vector<size_t> targets = gate.target_qubits();
-    const std::vector<size_t> controls = merged_controls(gate);
+    std::vector<size_t> controls = merged_controls(gate);
     for (size_t t : targets)
         if (std::binary_search(controls.begin(), controls.end(), t))
             VEXIL3_REPORT_ERROR("process_gate", "Repeated qubit positions found.");
     if (targets.empty()) VEXIL3_REPORT_ERROR("process_gate", "gate.qubits_num() == 0.");
 
-    if (type == TOFFOLI && targets.size() == 3 && targets[0] != targets[1]) {
-        // A doubly controlled X: only the pairs with both first targets set
-        // are exchanged, no 8 x 8 product is formed.
-        std::vector<size_t> all_controls = controls;
-        all_controls.insert(all_controls.end(), targets.begin(), targets.begin() + 2);
-        if (std::find(all_controls.begin(), all_controls.end(), targets[2]) == all_controls.end())
-            return m_qstate._X(targets[2], all_controls);
+    if constexpr (!std::is_same_v<Engine, QStateMPS>) {
+        if (type == TOFFOLI && targets.size() == 3 && targets[0] != targets[1]) {
+            // A doubly controlled X: only the pairs with both first targets
+            // set are exchanged, no 8 x 8 product is formed.
+            std::vector<size_t> all_controls = controls;
+            all_controls.insert(all_controls.end(), targets.begin(), targets.begin() + 2);
+            if (std::find(all_controls.begin(), all_controls.end(), targets[2]) == all_controls.end())
+                return m_qstate._X(targets[2], all_controls);
+        }
     }
 
     FlatMatrix flat = flatten_row_major(gate.matrix(false));
+    order_targets_for_engine<Engine>(targets, type);
     switch (targets.size()) {
         case 1:
             if (controls.empty()) m_qstate.apply_single_gate(targets[0], flat, dagger, type);
@@ -83,8 +159,6 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
             else m_qstate.apply_double_gate_with_control(targets[0], targets[1], controls, flat, dagger, type);
             return;
         default:
-            // The engine reads bit j of a multi-target matrix as the j-th listed target.
-            if (first_target_is_high_bit(type)) std::reverse(targets.begin(), targets.end());
             if (controls.empty()) m_qstate.apply_gate(targets, flat, dagger);
             else m_qstate.apply_control_gate(targets, controls, flat, dagger);
     }
@@ -92,7 +166,7 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
 
 template <typename Engine>
 void QuantumState<Engine>::process_karus(const Karus& karus) {
-    const std::vector<size_t> qubits = karus.qubits();
+    std::vector<size_t> qubits = kraus_qubits_for_engine<Engine>(karus.qubits());
     std::vector<FlatMatrix> operators = karus.karus_matrices();
     if (operators.empty()) return;  // no operator: the state is left as it is
 
@@ -121,26 +195,30 @@ template <typename Engine>
 void QuantumState<Engine>::process_measure(const QMeasure& measure) {
     if (is_optimize_measure()) return pre_process_measure(measure);
     const size_t qubit = measure.get_qubit();
-    const auto& read_out = measure.get_read_out_probs();
     const int outcome = m_qstate.apply_measure(qubit);
-    if (read_out.size() <= static_cast<size_t>(outcome))
-        VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
-                                                           qubit, outcome));
-    const size_t reported = sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]);
-    m_result.m_cbits[measure.get_cbit().index] = reported != 0;
+    m_result.m_cbits[measure.get_cbit().index] = read_out_bit<Engine>(measure.get_read_out_probs(), outcome, qubit);
 }
 
 template <typename Engine>
 void QuantumState<Engine>::measure_noncollapsing(size_t shots) {
     if (m_measure_qubits.empty()) return;
+    if constexpr (std::is_same_v<Engine, QStateMPS>)
+        return record_register_samples(m_qstate, m_result, m_measure_qubits, m_measure_cbits, m_measure_read_outs,
+                                       shots);
     const std::vector<double> probs = m_result.get_prob_list(m_measure_qubits);
+    // Every sampled outcome passes through each measurement's own read-out
+    // matrix, as a collapsing measurement's outcome does.
     for (size_t outcome : sample_outcomes(probs, shots)) {
-        for (size_t j = 0; j < m_measure_cbits.size(); ++j) m_result.m_cbits[m_measure_cbits[j]] = (outcome >> j) & 1u;
+        for (size_t j = 0; j < m_measure_cbits.size(); ++j) {
+            const int bit = static_cast<int>((outcome >> j) & 1u);
+            m_result.m_cbits[m_measure_cbits[j]] = read_out_bit<Engine>(m_measure_read_outs[j], bit, m_measure_qubits[j]);
+        }
         m_result.record_shot();
     }
 }
 
 template class QuantumState<QStateCPU<double>>;
 template class QuantumState<QStateCPU<float>>;
+template class QuantumState<QStateMPS>;
 
 }  // namespace Vexil3

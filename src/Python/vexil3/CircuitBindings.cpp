@@ -71,6 +71,7 @@ void bind_circuits(py::module_& module) {
         .def("remap", py::overload_cast<const std::vector<int>&>(&QCircuit::remap), py::arg("new_qubits"),
              py::return_value_policy::reference_internal,
              "Renumbers the qubits in place: the k-th lowest qubit becomes new_qubits[k].")
+        .def("fusion", &QCircuit::fusion, "Fuses the circuit in place into fewer, larger gates.")
         .def("__len__", [](const QCircuit& c) { return c.operations.size(); })
         .def("__repr__", [](const QCircuit& c) {
             return fmt::format("QCircuit({}, operations={}, qubits={})", c.name, c.operations.size(), c.qubits());
@@ -90,7 +91,9 @@ void bind_circuits(py::module_& module) {
     py::class_<QProg> program(module, "QProg", "A program: gates, circuits, measurements and nested programs.");
     program.def(py::init<>())
         .def(py::init<size_t>(), py::arg("qubits_num"))
-        .def(py::init<const QCircuit&>(), py::arg("circuit"));
+        .def(py::init<const QCircuit&>(), py::arg("circuit"))
+        .def(py::init<const std::string&, bool>(), py::arg("text"), py::arg("is_file") = false,
+             "Compiles TessarIR text, or the TessarIR file at the path `text` when is_file.");
     def_append<QProg, QGate>(program, "Appends a gate; returns the program.");
     def_append<QProg, QCircuit>(program, "Appends a circuit; returns the program.");
     def_append<QProg, QMeasure>(program, "Appends a measurement; returns the program.");
@@ -112,6 +115,9 @@ void bind_circuits(py::module_& module) {
         .def("flatten", &QProg::flatten, "An equivalent program without nested circuits or programs.")
         .def("remap", py::overload_cast<const std::vector<int>&, const std::vector<int>&>(&QProg::remap),
              py::arg("new_qubits"), py::arg("new_cbits"), py::return_value_policy::reference_internal)
+        .def("fusion", &QProg::fusion, "Fuses the program in place; measurements and Kraus operations stay.")
+        .def("collect_nq_blocks", &QProg::collect_nq_blocks, py::arg("n"),
+             "An equivalent program of one gate per block of at most n qubits.")
         .def("__len__", [](const QProg& p) { return p.operation_list.size(); })
         .def("__repr__", [](const QProg& p) {
             return fmt::format("QProg({}, operations={}, qubits={})", p.name, p.operation_list.size(), p.qubits());

@@ -30,10 +30,6 @@ public:
 
     QResult result() const { return this->m_result; }
     Amplitudes& current_state() { return this->m_qstate.current_state(); }
-
-private:
-    // One simulation from the initial state; the final state goes to the record.
-    void simulate(const std::vector<QProgOp>& operations, size_t qubits);
 };
 
 extern template class CPUQVM<double>;

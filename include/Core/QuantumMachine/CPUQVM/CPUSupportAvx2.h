@@ -1,7 +1,9 @@
 #pragma once
-// The hook for vectorised (AVX2) 3-, 4- and 5-target kernels. This build
-// offers none: is_supported_avx2() answers false, and the members only report
-// that they cannot be used.
+// Vectorised kernels of a dense matrix on 3, 4 and 5 targets, with any
+// controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
+// once per process. is_supported_avx2() answers whether either is there; the
+// members refuse to run without ("can not use avx2"). Bit j of the matrix
+// index is the j-th listed target; the targets and the matrix are not changed.
 
 #include <complex>
 #include <cstddef>
@@ -11,6 +13,10 @@ namespace Vexil3 {
 
 // Whether the vectorised kernels may be used; decided once per process.
 bool is_supported_avx2();
+
+// Testing hook: true keeps the kernels to AVX2 on a processor with AVX-512,
+// so that both widths can be checked on one machine; false lifts it.
+void restrict_simd_to_avx2(bool avx2_only);
 
 template <typename Amplitudes, typename T>
 class CPUAvx2 {

@@ -1,28 +1,216 @@
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
+#include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
+#include "DenseSimdKernels.h"
 #include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
 
-bool is_supported_avx2() {
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VEXIL3_DENSE_SIMD 1
+#endif
+
+enum class SimdLevel { None, Avx2, Avx512 };
+
+std::atomic<bool> avx2_only{false};
+
+SimdLevel simd_level() {
     // Thread-safe one-time initialisation; read-only afterwards.
-    static const bool supported = false;
-    return supported;
+    static const SimdLevel level = [] {
+#ifdef VEXIL3_DENSE_SIMD
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f")) return SimdLevel::Avx512;
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SimdLevel::Avx2;
+#endif
+        return SimdLevel::None;
+    }();
+    return level;
+}
+
+// A checked gate for the kernels, its matrix adjusted for dagger.
+struct DenseGate {
+    const std::vector<std::size_t>& targets;
+    const std::vector<std::size_t>& controls;
+    std::vector<std::complex<double>> matrix;
+    std::size_t n;
+};
+
+// The fixed qubits of the group enumeration: targets and controls, and
+// every qubit below `lane_bits`; the control bits at or above it.
+struct FixedQubits {
+    std::vector<std::size_t> fixed;
+    std::uint64_t set_mask = 0;
+
+    FixedQubits(const DenseGate& gate, std::size_t lane_bits) {
+        for (std::size_t q = 0; q < lane_bits; ++q) fixed.push_back(q);
+        for (std::size_t t : gate.targets) fixed.push_back(t);
+        for (std::size_t c : gate.controls) {
+            fixed.push_back(c);
+            if (c >= lane_bits) set_mask |= std::uint64_t{1} << c;
+        }
+        std::sort(fixed.begin(), fixed.end());
+        fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
+    }
+    Kernels::Simd::GroupRuns runs() const { return {fixed.data(), fixed.size(), set_mask, fixed.front()}; }
+    std::uint64_t run_count(std::size_t n) const {
+        return (std::uint64_t{1} << (n - fixed.size())) >> fixed.front();
+    }
+};
+
+// Registers, lanes and local indices of the targets below `lane_bits`.
+Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bits) {
+    std::vector<std::size_t> high, low;  // positions j in the target list
+    for (std::size_t j = 0; j < gate.targets.size(); ++j) (gate.targets[j] < lane_bits ? low : high).push_back(j);
+    Kernels::Simd::LaneLayout layout;
+    for (std::size_t j : low) layout.target_lanes |= std::size_t{1} << gate.targets[j];
+    for (std::size_t h = 0; h < (std::size_t{1} << high.size()); ++h) {
+        std::uint64_t offset = 0;
+        for (std::size_t k = 0; k < high.size(); ++k)
+            if ((h >> k) & 1) offset |= std::uint64_t{1} << gate.targets[high[k]];
+        layout.high_offsets.push_back(offset);
+    }
+    for (std::size_t q = 0; q < (std::size_t{1} << low.size()); ++q) {
+        std::size_t lanes = 0;
+        for (std::size_t k = 0; k < low.size(); ++k)
+            if ((q >> k) & 1) lanes |= std::size_t{1} << gate.targets[low[k]];
+        layout.low_patterns.push_back(lanes);
+    }
+    for (std::size_t h = 0; h < layout.high_offsets.size(); ++h)
+        for (std::size_t q = 0; q < layout.low_patterns.size(); ++q) {
+            std::size_t local = 0;
+            for (std::size_t k = 0; k < high.size(); ++k) local |= ((h >> k) & 1) << high[k];
+            for (std::size_t k = 0; k < low.size(); ++k) local |= ((q >> k) & 1) << low[k];
+            layout.local_index.push_back(local);
+        }
+    std::size_t low_controls = 0;
+    for (std::size_t c : gate.controls)
+        if (c < lane_bits) low_controls |= std::size_t{1} << c;
+    for (std::size_t l = 0; l < (std::size_t{1} << lane_bits); ++l)
+        if ((l & low_controls) == low_controls) layout.active_lanes |= std::size_t{1} << l;
+    return layout;
+}
+
+#ifdef VEXIL3_DENSE_SIMD
+// Register width in bytes: the lanes of each kernel. Targets or controls
+// inside the registers take the lane kernel; otherwise neighbouring groups
+// share the registers.
+// The runs of part `part` of `parts` equal shares of [0, count).
+struct RunSlice {
+    std::uint64_t begin, end;
+    RunSlice(std::uint64_t count, std::uint64_t part, std::uint64_t parts)
+        : begin(count * part / parts), end(count * (part + 1) / parts) {}
+};
+
+// Part `part` of `parts` of the gate's runs, so that each thread of a pass
+// prepares the gate once and walks its own share.
+template <typename T, std::size_t K, std::size_t Bytes>
+[[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
+                                                  std::uint64_t parts) {
+    constexpr std::size_t Lanes = Bytes / sizeof(T);
+    constexpr std::size_t D = std::size_t{1} << K;
+    constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;
+    static_assert(LaneBits <= K, "a register must not span more than the state of K qubits");
+    const FixedQubits own(gate, 0);
+    if (own.fixed.front() >= LaneBits) {
+        const std::vector<T> entries = Kernels::Simd::entry_parts<T>(gate.matrix);
+        const std::vector<std::uint64_t> offsets = Kernels::local_offsets(gate.targets);
+        const RunSlice slice(own.run_count(gate.n), part, parts);
+        return Kernels::Simd::dense_runs<T, Lanes, K>(p, own.runs(), offsets.data(), entries.data(), slice.begin,
+                                                      slice.end);
+    }
+    const FixedQubits with_lanes(gate, LaneBits);
+    const Kernels::Simd::LaneLayout layout = lane_layout(gate, LaneBits);
+    const std::vector<T> table = Kernels::Simd::lane_registers<T>(gate.matrix, D, layout, Lanes);
+    const RunSlice slice(with_lanes.run_count(gate.n), part, parts);
+    const std::uint64_t first = slice.begin, last = slice.end;
+    // One kernel per count of targets inside the registers, so that its loops have fixed bounds.
+    const auto runs = with_lanes.runs();
+    switch (std::bit_width(layout.low_patterns.size()) - 1) {
+        case 0: return Kernels::Simd::dense_lanes<T, Lanes, K, 0>(p, runs, layout, table.data(), first, last);
+        case 1: return Kernels::Simd::dense_lanes<T, Lanes, K, 1>(p, runs, layout, table.data(), first, last);
+        case 2:
+            if constexpr (LaneBits >= 2) return Kernels::Simd::dense_lanes<T, Lanes, K, 2>(p, runs, layout, table.data(), first, last);
+            break;
+        default:
+            if constexpr (LaneBits >= 3) return Kernels::Simd::dense_lanes<T, Lanes, K, 3>(p, runs, layout, table.data(), first, last);
+            break;
+    }
+}
+
+template <typename T, std::size_t K>
+[[gnu::target("avx2,fma")]] void dense_avx2(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
+                                            std::uint64_t parts) {
+    dense_at_width<T, K, 32>(p, gate, part, parts);
+}
+
+template <typename T, std::size_t K>
+[[gnu::target("avx512f")]] void dense_avx512(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
+                                             std::uint64_t parts) {
+    dense_at_width<T, K, 64>(p, gate, part, parts);
+}
+#endif
+
+// The dense matrix m (bit j of its index the j-th listed target) on the
+// targets of every group whose controls are all set.
+template <std::size_t K, typename T>
+void apply_dense_simd(std::vector<std::complex<T>>& state, const std::vector<std::size_t>& targets,
+                      const std::vector<std::complex<double>>& m, bool dagger, std::size_t n,
+                      const std::vector<std::size_t>& controls, const char* function) {
+    constexpr std::size_t D = std::size_t{1} << K;
+    if (simd_level() == SimdLevel::None) VEXIL3_REPORT_ERROR(function, "can not use avx2");
+    if (targets.size() != K)
+        VEXIL3_REPORT_ERROR(function, fmt::format("{} targets given to a {}-target kernel.", targets.size(), K));
+    if (n >= 63 || state.size() != (std::size_t{1} << n))
+        VEXIL3_REPORT_ERROR(function, fmt::format("a state of {} amplitudes is not one of {} qubits.", state.size(), n));
+    const Kernels::GroupLayout layout(n, targets, controls);  // checks the qubits
+    Kernels::require_matrix_entries(m, D * D, true, function);
+    if (layout.group_count() == 0) return;
+
+    DenseGate gate{targets, controls, m, n};
+    if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
+#ifdef VEXIL3_DENSE_SIMD
+    const bool wide = simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed);
+    const auto kernel = wide ? &dense_avx512<T, K> : &dense_avx2<T, K>;
+    // One share of the runs per thread of the pass.
+    const auto parts = static_cast<std::uint64_t>(Kernels::pass_threads(layout.amplitude_count()));
+    Kernels::parallel_pieces(parts, layout.amplitude_count(), [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t part = begin; part < end; ++part) kernel(state.data(), gate, part, parts);
+    });
+#endif
+}
+
+}  // namespace
+
+bool is_supported_avx2() { return simd_level() != SimdLevel::None; }
+
+void restrict_simd_to_avx2(bool only) { avx2_only.store(only, std::memory_order_relaxed); }
+
+template <typename Amplitudes, typename T>
+void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
+                                                    std::size_t n, const Qubits& controls) {
+    apply_dense_simd<3>(state, targets, m, dagger, n, controls, "_three_qubit_gate_simd");
 }
 
 template <typename Amplitudes, typename T>
-void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes&, Qubits&, Matrix&, bool, std::size_t, const Qubits&) {
-    VEXIL3_REPORT_ERROR("_three_qubit_gate_simd", "can not use avx2");
+void CPUAvx2<Amplitudes, T>::_four_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
+                                                   std::size_t n, const Qubits& controls) {
+    apply_dense_simd<4>(state, targets, m, dagger, n, controls, "_four_qubit_gate_simd");
 }
 
 template <typename Amplitudes, typename T>
-void CPUAvx2<Amplitudes, T>::_four_qubit_gate_simd(Amplitudes&, Qubits&, Matrix&, bool, std::size_t, const Qubits&) {
-    VEXIL3_REPORT_ERROR("_four_qubit_gate_simd", "can not use avx2");
-}
-
-template <typename Amplitudes, typename T>
-void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes&, Qubits&, Matrix&, bool, std::size_t, const Qubits&) {
-    VEXIL3_REPORT_ERROR("_five_qubit_gate_simd", "can not use avx2");
+void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
+                                                   std::size_t n, const Qubits& controls) {
+    apply_dense_simd<5>(state, targets, m, dagger, n, controls, "_five_qubit_gate_simd");
 }
 
 template class CPUAvx2<std::vector<std::complex<double>>, double>;

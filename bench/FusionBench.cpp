@@ -1,0 +1,161 @@
+// Gate fusion and n-qubit blocks: the time to fuse random circuits of 10^3
+// to 10^5 gates at 16 and 20 qubits and of 10^5 gates on two qubits, the
+// same for collect_nq_blocks(4), and a 20-qubit run of 1000 gates without
+// fusion, with fusion and with collect_nq_blocks(4) on the state-vector
+// engine (the time to fuse or block included). Beside them, the engine's dense
+// kernels on three, four and five targets against a plain pass that reads
+// and writes every amplitude once ("vs_pass"). Single-threaded.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <complex>
+#include <random>
+
+#include <Eigen/Dense>
+
+#include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+
+using namespace Vexil3;
+
+namespace {
+
+// Half one-qubit rotations on random qubits, half CNOT, CZ and CP on
+// neighbouring pairs.
+QCircuit rotations_and_neighbour_pairs(size_t n, long gates, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> angle(-3, 3);
+    constexpr GateType kRotations[] = {RX, RY, RZ};
+    QCircuit circuit;
+    for (long k = 0; k < gates; ++k) {
+        if (k % 2 == 0) {
+            circuit.append_gate(QGate(kRotations[rng() % 3], {rng() % n}, {angle(rng)}));
+            continue;
+        }
+        const size_t a = rng() % (n - 1);
+        switch (rng() % 3) {
+            case 0: circuit.append_gate(QGate(CNOT, {a, a + 1}, {})); break;
+            case 1: circuit.append_gate(QGate(CZ, {a, a + 1}, {})); break;
+            default: circuit.append_gate(QGate(CP, {a, a + 1}, {angle(rng)})); break;
+        }
+    }
+    return circuit;
+}
+
+void fusion_time(benchmark::State& state) {
+    const QCircuit circuit = rotations_and_neighbour_pairs(size_t(state.range(0)), state.range(1), 1);
+    size_t fused_gates = 0;
+    for (auto _ : state) {
+        QCircuit copy = circuit;
+        copy.fusion();
+        fused_gates = copy.operations.size();
+    }
+    state.counters["gates_after"] = double(fused_gates);
+    state.counters["us_per_gate"] = benchmark::Counter(double(state.range(1)) * 1e-6,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+void collect_blocks_time(benchmark::State& state) {
+    const QProg prog(rotations_and_neighbour_pairs(size_t(state.range(0)), state.range(1), 2));
+    size_t blocks = 0;
+    for (auto _ : state) blocks = prog.collect_nq_blocks(4).operation_list.size();
+    state.counters["gates_after"] = double(blocks);
+    state.counters["us_per_gate"] = benchmark::Counter(double(state.range(1)) * 1e-6,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+void fusion_sizes(benchmark::internal::Benchmark* b) {
+    for (long n : {16L, 20L})
+        for (long gates : {1000L, 10000L, 100000L}) b->Args({n, gates});
+    b->Args({2, 100000});
+}
+
+// The 20-qubit, 1000-gate run: unfused, and fused (fusion included) on the engine.
+void run_unfused(benchmark::State& state) {
+    const QCircuit circuit = rotations_and_neighbour_pairs(20, 1000, 3);
+    CPUQVM<double> machine;
+    machine.init_state(std::vector<std::complex<double>>(size_t{1} << 20, 0.0));
+    machine.current_state()[0] = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(machine.evolve(circuit).data());
+}
+
+void fuse_and_run(benchmark::State& state) {
+    const QCircuit circuit = rotations_and_neighbour_pairs(20, 1000, 3);
+    CPUQVM<double> machine;
+    machine.init_state(std::vector<std::complex<double>>(size_t{1} << 20, 0.0));
+    machine.current_state()[0] = 1;
+    size_t fused_gates = 0;
+    for (auto _ : state) {
+        QCircuit fused = circuit;
+        fused.fusion();
+        fused_gates = fused.operations.size();
+        benchmark::DoNotOptimize(machine.evolve(fused).data());
+    }
+    state.counters["gates_after"] = double(fused_gates);
+}
+
+// The same run after collect_nq_blocks(4), blocking included.
+void blocks_and_run(benchmark::State& state) {
+    const QCircuit circuit = rotations_and_neighbour_pairs(20, 1000, 3);
+    CPUQVM<double> machine;
+    machine.init_state(std::vector<std::complex<double>>(size_t{1} << 20, 0.0));
+    machine.current_state()[0] = 1;
+    size_t blocks = 0;
+    for (auto _ : state) {
+        const QCircuit blocked = QProg(circuit).collect_nq_blocks(4).to_circuit();
+        blocks = blocked.operations.size();
+        benchmark::DoNotOptimize(machine.evolve(blocked).data());
+    }
+    state.counters["gates_after"] = double(blocks);
+}
+
+// Seconds of one plain pass over 2^n double amplitudes.
+double plain_pass_seconds(std::vector<std::complex<double>>& amplitudes) {
+    constexpr int kPasses = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kPasses; ++k) {
+        const double factor = (k & 1) ? 1.0 : -1.0;
+        for (auto& a : amplitudes) a = {a.real() * factor, a.imag() * factor};
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kPasses;
+}
+
+// A dense random unitary on k targets that move by one qubit each iteration.
+void dense_targets(benchmark::State& state) {
+    const auto k = size_t(state.range(0)), n = size_t(state.range(1));
+    const size_t d = size_t{1} << k;
+    const Eigen::MatrixXcd u = Eigen::HouseholderQR<Eigen::MatrixXcd>(Eigen::MatrixXcd::Random(d, d)).householderQ();
+    std::vector<std::complex<double>> m(d * d);
+    for (size_t r = 0; r < d; ++r)
+        for (size_t c = 0; c < d; ++c) m[r * d + c] = u(Eigen::Index(r), Eigen::Index(c));
+    QStateCPU<double> engine(n);
+    engine.init_state(n, {});
+    const double pass = plain_pass_seconds(engine.current_state());
+    size_t i = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::vector<size_t> targets(k);
+        for (size_t t = 0; t < k; ++t) targets[t] = (i + t * (n / k)) % n;
+        ++i;
+        engine.apply_gate(targets, m, false);
+        benchmark::DoNotOptimize(engine.current_state().data());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(i);
+    state.counters["pass_ms"] = pass * 1e3;
+    state.counters["vs_pass"] = seconds / pass;
+}
+
+}  // namespace
+
+BENCHMARK(fusion_time)->Apply(fusion_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(collect_blocks_time)->Apply(fusion_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(run_unfused)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(fuse_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(blocks_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(dense_targets)->ArgsProduct({{3, 4, 5}, {20, 24}})->Unit(benchmark::kMillisecond)->MinTime(0.3);

@@ -1,0 +1,197 @@
+#pragma once
+// Vectorised kernels of a dense 2^K x 2^K matrix on K targets (K = 3 to 5).
+// A vector register holds L complex numbers interleaved (re, im, re, im, ...).
+//
+// - `dense_runs`: when the groups come in runs of at least L consecutive
+//   bases (no target or control below log2 L), one register holds local
+//   amplitude c of L neighbouring groups, and each output is
+//       sum over c of  x_c * re m(r,c) + x~_c * im m(r,c),   x~ = (-im, re),
+//   with the matrix entries broadcast: two fused multiply-adds per register
+//   and matrix entry, and one independent chain per output row.
+// - `dense_lanes`: with targets or controls below log2 L, the registers
+//   hold the lanes' own local amplitudes and neighbouring groups together.
+// A register never holds more than 8 complex numbers (3 bits), so a state of
+// K >= 3 targets always fills one.
+//
+// The group loops take their bounds from the caller, so that ranges of runs
+// or groups can be handed to threads.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+
+namespace Vexil3::Kernels::Simd {
+
+// Where the groups lie: run o of `run_length` consecutive groups starts at
+// insert_zero_bits(o << low_bits) | set_mask.
+struct GroupRuns {
+    const std::size_t* fixed;  // targets and controls, ascending
+    std::size_t fixed_count;
+    std::uint64_t set_mask;  // the control bits
+    std::size_t low_bits;    // free qubits below the lowest fixed one
+    std::uint64_t base(std::uint64_t run) const {
+        return insert_zero_bits(run << low_bits, fixed, fixed_count) | set_mask;
+    }
+    std::uint64_t run_length() const { return std::uint64_t{1} << low_bits; }
+};
+
+// The matrix entries split into parts, row by row: re m(r,c) at 2(r D + c), im at 2(r D + c) + 1.
+template <typename T>
+std::vector<T> entry_parts(const std::vector<std::complex<double>>& m) {
+    std::vector<T> parts(2 * m.size());
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        parts[2 * k] = T(m[k].real());
+        parts[2 * k + 1] = T(m[k].imag());
+    }
+    return parts;
+}
+
+template <typename T, std::size_t Lanes, std::size_t K>
+[[gnu::always_inline]] inline void dense_runs(std::complex<T>* p, const GroupRuns& runs,
+                                              const std::uint64_t* offsets, const T* parts, std::uint64_t begin,
+                                              std::uint64_t end) {
+    typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
+    using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
+    constexpr std::size_t D = std::size_t{1} << K;
+    constexpr std::size_t Step = Lanes / 2;  // groups per register
+    // Two accumulators per output row, so that 2 Rows chains of fused
+    // multiply-adds run side by side within the register file.
+    constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
+    constexpr std::size_t Rows = D < RowLimit ? D : RowLimit;
+    Mask swap;
+    Register sign;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        swap[l] = static_cast<Index>(l ^ 1);
+        sign[l] = (l & 1) ? T(1) : T(-1);
+    }
+    const std::uint64_t length = runs.run_length();
+    for (std::uint64_t o = begin; o < end; ++o) {
+        T* base = reinterpret_cast<T*>(p + runs.base(o));
+        for (std::uint64_t j = 0; j < length; j += Step) {
+            Register x[D];  // read before any output of the group is written
+            for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
+            for (std::size_t first = 0; first < D; first += Rows) {
+                Register sum[Rows] = {}, turned_sum[Rows] = {};
+                for (std::size_t c = 0; c < D; ++c) {
+                    const Register turned = __builtin_shuffle(x[c], swap) * sign;
+                    for (std::size_t r = 0; r < Rows; ++r) {
+                        const T* e = parts + 2 * ((first + r) * D + c);
+                        sum[r] += x[c] * e[0];
+                        turned_sum[r] += turned * e[1];
+                    }
+                }
+                for (std::size_t r = 0; r < Rows; ++r) {
+                    const Register out = sum[r] + turned_sum[r];
+                    std::memcpy(base + 2 * (offsets[first + r] + j), &out, sizeof(Register));
+                }
+            }
+        }
+    }
+}
+
+// For `dense_lanes`: targets below log2 L lie inside the registers. Lane l of
+// a register is the amplitude whose lowest bits are l; a register is named by
+// the high part h of the local index (its targets at or above log2 L), and
+// the low part p ranges over the lanes' target bits.
+struct LaneLayout {
+    std::vector<std::uint64_t> high_offsets;  // per h: the sum of 2^target over its set high bits
+    std::vector<std::size_t> low_patterns;    // per p: the lane bits of the low targets
+    std::vector<std::size_t> local_index;     // [h * P + p]: the local index of (h, p)
+    std::size_t target_lanes = 0;             // the lane bits that are targets
+    std::size_t active_lanes = 0;             // lanes whose low controls are all set, one bit per lane
+};
+
+// The table of `dense_lanes`: for output register h_r, input register h_c
+// and low pattern p, the Lanes lanes of re m(r, c) repeated in both parts of
+// each complex lane, then those of im m(r, c); lane l has r = (h_r, l's
+// target bits) and c = (h_c, p).
+template <typename T>
+std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::size_t d, const LaneLayout& layout,
+                              std::size_t lanes) {
+    const std::size_t h_count = layout.high_offsets.size(), p_count = layout.low_patterns.size();
+    const std::size_t rows_per_register = lanes / 2;
+    std::vector<T> table(h_count * h_count * p_count * 2 * lanes);
+    T* out = table.data();
+    auto pattern_of_lane = [&](std::size_t l) {
+        for (std::size_t q = 0; q < p_count; ++q)
+            if (layout.low_patterns[q] == (l & layout.target_lanes)) return q;
+        return std::size_t{0};
+    };
+    for (std::size_t hr = 0; hr < h_count; ++hr)
+        for (std::size_t hc = 0; hc < h_count; ++hc)
+            for (std::size_t p = 0; p < p_count; ++p) {
+                const std::size_t c = layout.local_index[hc * p_count + p];
+                for (std::size_t l = 0; l < rows_per_register; ++l) {
+                    const std::size_t r = layout.local_index[hr * p_count + pattern_of_lane(l)];
+                    const std::complex<double> e = m[r * d + c];
+                    out[2 * l] = out[2 * l + 1] = T(e.real());
+                    out[lanes + 2 * l] = out[lanes + 2 * l + 1] = T(e.imag());
+                }
+                out += 2 * lanes;
+            }
+    return table;
+}
+
+// Targets inside the registers: every input register is permuted once per
+// low pattern p (lane l reads lane (l without its target bits) | p), and the
+// products with the lane-wise matrix entries are summed as in `dense_runs`.
+// Lanes whose low controls are not all set keep their amplitudes. Bases come
+// from `runs` with every qubit below log2 L fixed.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
+[[gnu::always_inline]] inline void dense_lanes(std::complex<T>* p, const GroupRuns& runs, const LaneLayout& layout,
+                                               const T* table, std::uint64_t begin, std::uint64_t end) {
+    typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
+    using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
+    constexpr std::size_t D = std::size_t{1} << K;
+    constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
+    constexpr std::size_t h_count = D >> LowTargets, p_count = std::size_t{1} << LowTargets;
+    constexpr std::size_t rows = h_count < RowLimit ? h_count : RowLimit;
+    Mask read[p_count], read_turned[p_count], active;
+    Register sign;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        sign[l] = (l & 1) ? T(1) : T(-1);
+        active[l] = ((layout.active_lanes >> (l / 2)) & 1) ? Index(-1) : Index(0);
+    }
+    for (std::size_t q = 0; q < p_count; ++q)
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            const std::size_t source = ((l / 2) & ~layout.target_lanes) | layout.low_patterns[q];
+            read[q][l] = static_cast<Index>(2 * source + (l & 1));
+            read_turned[q][l] = static_cast<Index>(2 * source + 1 - (l & 1));
+        }
+    for (std::uint64_t o = begin; o < end; ++o) {
+        T* base = reinterpret_cast<T*>(p + runs.base(o));
+        Register x[h_count];  // read before any output is written
+        for (std::size_t h = 0; h < h_count; ++h)
+            std::memcpy(&x[h], base + 2 * layout.high_offsets[h], sizeof(Register));
+        for (std::size_t first = 0; first < h_count; first += rows) {
+            Register sum[rows] = {}, turned_sum[rows] = {};
+            const T* entry = table + first * h_count * p_count * 2 * Lanes;
+            for (std::size_t hc = 0; hc < h_count; ++hc)
+                for (std::size_t q = 0; q < p_count; ++q) {
+                    const Register moved = __builtin_shuffle(x[hc], read[q]);
+                    const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
+                        Register re, im;
+                        std::memcpy(&re, e, sizeof(Register));
+                        std::memcpy(&im, e + Lanes, sizeof(Register));
+                        sum[r] += moved * re;
+                        turned_sum[r] += turned * im;
+                    }
+                }
+            for (std::size_t r = 0; r < rows; ++r) {
+                const Register out = active ? sum[r] + turned_sum[r] : x[first + r];
+                std::memcpy(base + 2 * layout.high_offsets[first + r], &out, sizeof(Register));
+            }
+        }
+    }
+}
+
+}  // namespace Vexil3::Kernels::Simd

@@ -1,0 +1,75 @@
+// The run of a program for a number of shots, shared by the virtual machines
+// of both engines. The engines differ only in how a register is loaded and in
+// what the record keeps of the final state.
+
+#include <numeric>
+
+#include "Core/Noise/NoiseCircuit.h"
+#include "Core/Noise/NoiseModel.h"
+#include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "Core/QuantumMachine/QuantumState.h"
+
+namespace Vexil3 {
+
+namespace {
+
+// The held initial state when there is one, else |0..0> of n qubits.
+template <typename T>
+void load_register(QStateCPU<T>& engine, size_t qubits) {
+    engine.set_qubits_num(qubits);
+    engine.init_state();
+}
+
+void load_register(QStateMPS& engine, size_t qubits) { engine.init_state(0, 0, qubits); }
+
+template <typename T>
+std::vector<std::complex<double>> final_state(const QStateCPU<T>& engine) {
+    return engine.get_state_vector();
+}
+
+// The MPS record keeps no final state: it never builds the 2^n amplitudes.
+std::vector<std::complex<double>> final_state(const QStateMPS&) { return {}; }
+
+}  // namespace
+
+template <typename Engine>
+void QuantumState<Engine>::run_program(const QProg& prog, size_t shots, const NoiseModel& model) {
+    this->reset_walk_state();
+    const size_t qubits = prog.qubits_num();
+    const std::vector<QProgOp> operations = prog.operations();
+    this->pre_process_operations(operations);
+
+    m_result.m_qubits.resize(qubits);
+    std::iota(m_result.m_qubits.begin(), m_result.m_qubits.end(), size_t{0});
+    m_result.m_shots = 0;
+    m_result.m_cbits.clear();
+    m_result.m_counts.clear();
+
+    auto simulate = [&](const std::vector<QProgOp>& ops) {
+        load_register(m_qstate, qubits);
+        this->process_operations(ops, false);
+        m_result.m_final_state = final_state(m_qstate);
+    };
+    const bool noisy = model.is_enabled();
+    if (!noisy && this->is_optimize_measure()) {
+        simulate(operations);
+        this->measure_noncollapsing(shots);
+        return;
+    }
+    for (size_t shot = 0; shot < shots; ++shot) {
+        if (noisy) {
+            this->set_optimize_status(false);
+            simulate(apply_noise_model(prog, model).operations());
+        } else {
+            simulate(operations);
+        }
+        m_result.record_shot();
+    }
+}
+
+template void QuantumState<QStateCPU<double>>::run_program(const QProg&, size_t, const NoiseModel&);
+template void QuantumState<QStateCPU<float>>::run_program(const QProg&, size_t, const NoiseModel&);
+template void QuantumState<QStateMPS>::run_program(const QProg&, size_t, const NoiseModel&);
+
+}  // namespace Vexil3
