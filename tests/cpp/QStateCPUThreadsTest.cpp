@@ -164,3 +164,30 @@ TEST(QStateCPUThreads, EveryThreadCountGivesTheSameStatesAndShots) {
     }
     clear_simulation_seed();
 }
+
+// The dense and vectorised multi-target kernels split their runs per thread:
+// 3 to 5 targets, with and without controls, give the one-thread state.
+TEST(QStateCPUThreads, MultiTargetKernelsAgreeAtEveryThreadCount) {
+    constexpr std::size_t n = 14;
+    std::mt19937_64 rng(10);
+    const Eigen::VectorXcd start = random_state(n, rng);
+    for (std::size_t k : {3, 4, 5}) {
+        const Flat m = flatten(random_unitary(std::size_t{1} << k, rng));
+        for (const Qubits& controls : {Qubits{}, Qubits{6}}) {
+            const Qubits targets = k == 3 ? Qubits{0, 9, 2} : k == 4 ? Qubits{13, 1, 4, 3} : Qubits{2, 3, 5, 0, 12};
+            std::vector<Flat> states;
+            for (int threads : {1, 3}) {
+                const ThreadCount count(threads);
+                QStateCPU<double> engine(n);
+                engine.init_state(n, to_flat(start));
+                Flat copy = m;
+                if (controls.empty()) engine.apply_gate(targets, copy, false);
+                else engine.apply_control_gate(targets, controls, copy, false);
+                states.push_back(engine.get_state_vector());
+            }
+            double worst = 0;
+            for (std::size_t j = 0; j < states[0].size(); ++j) worst = std::max(worst, std::abs(states[0][j] - states[1][j]));
+            EXPECT_LT(worst, 1e-12) << k << " targets";
+        }
+    }
+}
