@@ -33,8 +33,15 @@ ComplexMatrix kraus_choi(const std::vector<ComplexMatrix>& left, const std::vect
         const ComplexMatrix column = left[i].vectorize_to_col(), row = right[i].vectorize_to_row();
         const Eigen::Index rows = std::min(side, Eigen::Index(column.row_total()));
         const Eigen::Index cols = std::min(side, Eigen::Index(row.col_total()));
-        choi.topLeftCorner(rows, cols).noalias() +=
-            column.dense().col(0).head(rows) * row.dense().row(0).head(cols).conjugate();
+        const std::complex<double>* a = column.dense().data();
+        const std::complex<double>* b = row.dense().data();
+        for (Eigen::Index j = 0; j < cols; ++j) {
+            // a[i] conj(b[j]) on the parts, so that the loop vectorises.
+            const double br = b[j].real(), bi = -b[j].imag();
+            std::complex<double>* out = choi.col(j).data();
+            for (Eigen::Index i = 0; i < rows; ++i)
+                out[i] += std::complex<double>(a[i].real() * br - a[i].imag() * bi, a[i].real() * bi + a[i].imag() * br);
+        }
     }
     return unset(std::move(choi));
 }
