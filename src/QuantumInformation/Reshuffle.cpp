@@ -16,14 +16,23 @@ Matrix<std::complex<double>> Reshuffle::operator()(const Matrix<std::complex<dou
     // (d D3 + b, c D2 + a): one pass, index arithmetic only.
     const std::vector<size_t>& dims = m_input_shape.dst_sizes();
     const size_t D1 = m_input_shape.src_sizes()[1], D2 = dims[0], D3 = dims[1], D4 = dims[2], D5 = dims[3];
-    Matrix<std::complex<double>> out(m_rows, m_cols, MatrixShape::UNSET);
-    size_t linear = 0;
+    using Dense = Matrix<std::complex<double>>::Dense;
+    const Dense& in = matrix.dense();
+    Dense out(static_cast<Eigen::Index>(m_rows), static_cast<Eigen::Index>(m_cols));
+    size_t row = 0, col = 0;  // the input position of the running linear index
     for (size_t a = 0; a < D2; ++a)
         for (size_t b = 0; b < D3; ++b)
             for (size_t c = 0; c < D4; ++c)
-                for (size_t d = 0; d < D5; ++d, ++linear)
-                    out.set_element(d * D3 + b, c * D2 + a, matrix.at(linear / D1, linear % D1));
-    return out;
+                for (size_t d = 0; d < D5; ++d, col = col + 1 == D1 ? (++row, 0) : col + 1) {
+                    // Inside the declared range straight from the storage, else as `at` reads.
+                    out(Eigen::Index(d * D3 + b), Eigen::Index(c * D2 + a)) =
+                        Eigen::Index(row) < in.rows() && Eigen::Index(col) < in.cols()
+                            ? in(Eigen::Index(row), Eigen::Index(col))
+                            : matrix.at(row, col);
+                }
+    Matrix<std::complex<double>> result(std::move(out));
+    result.set_status(MatrixShape::UNSET);
+    return result;
 }
 
 }  // namespace Vexil3::QuantumInformation
