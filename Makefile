@@ -4,9 +4,10 @@ BUILD_DIR ?= build
 JOBS      ?= $(shell nproc)
 PYTHON    := .venv/bin/python
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
-# Peer libraries for bench/peers.py live in their own environment, never in .venv.
+# Peer libraries for bench/peers.py and bench/simulation_peers.py live in their own environment, never in .venv.
 BENCH_PYTHON := .venv-bench/bin/python
 QISKIT    := qiskit==2.6.3
+SIM_PEERS := qulacs==0.6.14 qiskit-aer==0.18.4
 
 .PHONY: all deps configure build test test-cpp test-python demo bench bench-venv sanitize fuzz clean
 
@@ -39,14 +40,15 @@ demo: build
 
 bench-venv: deps
 	@test -x $(BENCH_PYTHON) || $(PYTHON) -m venv .venv-bench
-	@$(BENCH_PYTHON) -c "import qiskit" 2>/dev/null \
-	  || $(BENCH_PYTHON) -m pip install -q --disable-pip-version-check $(QISKIT)
+	@$(BENCH_PYTHON) -c "import qiskit, qulacs, qiskit_aer" 2>/dev/null \
+	  || $(BENCH_PYTHON) -m pip install -q --disable-pip-version-check $(QISKIT) $(SIM_PEERS)
 
 bench: configure bench-venv
 	@cmake -S . -B $(BUILD_DIR) -DVEXIL3_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vexil3_bench
 	@$(BUILD_DIR)/bench/vexil3_bench
 	@$(BENCH_PYTHON) bench/peers.py $(BUILD_DIR)/bench/vexil3_bench
+	@PYTHONPATH=$(BUILD_DIR)/python $(BENCH_PYTHON) bench/simulation_peers.py
 
 # The library, the C++ tests and the Python modules built with AddressSanitizer
 # and UndefinedBehaviorSanitizer in their own folder; both suites run there and

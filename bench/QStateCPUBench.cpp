@@ -1,9 +1,12 @@
 // Time per gate of the state-vector kernels at 20 and 24 qubits in both
 // precisions, and its ratio ("vs_pass") to a plain pass that reads and writes
 // every amplitude once. Each iteration moves the gate to the next qubit, so
-// the figures average over target positions. Single-threaded.
+// the figures average over target positions. Every case runs on one thread
+// and on all of the machine's threads (the second argument; vs_pass is given
+// for one thread, against the one-thread pass).
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <chrono>
 #include <complex>
@@ -44,6 +47,9 @@ std::string precision() {
 template <typename T, typename Step>
 void run(benchmark::State& state, Step step, bool is_pass = false) {
     const auto n = static_cast<std::size_t>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
     QStateCPU<T> engine(n);
     engine.init_state(n, {});
     std::size_t i = 0;
@@ -54,10 +60,11 @@ void run(benchmark::State& state, Step step, bool is_pass = false) {
         benchmark::ClobberMemory();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / i;
+    omp_set_num_threads(saved);
     const auto key = std::make_pair(precision<T>(), state.range(0));
-    if (is_pass) pass_seconds()[key] = seconds;
+    if (is_pass && threads == 1) pass_seconds()[key] = seconds;
     state.counters["ms_per_gate"] = seconds * 1e3;
-    if (pass_seconds().count(key)) state.counters["vs_pass"] = seconds / pass_seconds()[key];
+    if (threads == 1 && pass_seconds().count(key)) state.counters["vs_pass"] = seconds / pass_seconds()[key];
 }
 
 template <typename T>
@@ -93,6 +100,18 @@ void gate_rz(benchmark::State& state) {
     });
 }
 
+// A named kind without matrix arguments on qubit i (one target) or on the
+// qubits i, i + 1 (two targets).
+template <typename T, GateType Kind>
+void gate_named(benchmark::State& state) {
+    const Flat m = flat(get_unitary_matrix(Kind, {0.3}));
+    run<T>(state, [&](QStateCPU<T>& e, std::size_t n, std::size_t i) {
+        Flat copy = m;
+        if (copy.size() == 4) e.apply_single_gate(i % n, copy, false, Kind);
+        else e.apply_double_gate(i % n, (i + 1) % n, copy, false, Kind);
+    });
+}
+
 // X with two controls (a Toffoli).
 template <typename T>
 void gate_two_controls(benchmark::State& state) {
@@ -117,11 +136,15 @@ void register_all() {
     const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
         {"pass", plain_pass<T>},  {"H", gate_h<T>},          {"CNOT", gate_cnot<T>},
         {"RZ", gate_rz<T>},       {"CCX", gate_two_controls<T>}, {"dense2q", gate_dense_two_qubit<T>},
+        {"X", gate_named<T, X>},  {"Y", gate_named<T, Y>},    {"Z", gate_named<T, Z>},
+        {"SWAP", gate_named<T, SWAP>}, {"CZ", gate_named<T, CZ>}, {"CP", gate_named<T, CP>},
     };
+    const long all_threads = omp_get_num_procs();
     for (const long n : {20L, 24L}) {
         for (const auto& [name, function] : cases) {
             benchmark::RegisterBenchmark((p + "/" + name).c_str(), function)
-                ->Arg(n)
+                ->Args({n, 1})
+                ->Args({n, all_threads})
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.3);
         }

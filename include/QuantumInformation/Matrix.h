@@ -65,6 +65,8 @@ public:
 
     std::vector<std::vector<Value>> to_nested_vector() const;
     Dense dense_copy() const { return m_data; }
+    // The declared range itself, without a copy (side-table entries excluded).
+    const Dense& dense() const { return m_data; }
 
     // this x other; refuses col_total() != other.row_total().
     Matrix matrix_multply_on_left(const Matrix& other) const;

@@ -1,5 +1,6 @@
 #include "ChannelForms.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <stdexcept>
@@ -15,21 +16,53 @@ namespace {
 
 using Step = ComplexMatrix (*)(const ComplexMatrix&, size_t, size_t);
 
-// sum vec(L) vec(R)^dagger
-ComplexMatrix kraus_choi(const std::vector<ComplexMatrix>& left, const std::vector<ComplexMatrix>& right,
-                         size_t output_dim, size_t input_dim) {
-    ComplexMatrix choi(output_dim * input_dim, output_dim * input_dim, MatrixShape::UNSET);
-    for (size_t i = 0; i < left.size(); ++i)
-        choi += left[i].vectorize_to_col().matrix_multply_on_left(right[i].vectorize_to_row().conjugate());
-    return choi;
+using Dense = ComplexMatrix::Dense;
+
+ComplexMatrix unset(Dense dense) {
+    ComplexMatrix matrix(std::move(dense));
+    matrix.set_status(MatrixShape::UNSET);
+    return matrix;
 }
 
-// sum conj(R) (x) L
+// sum vec(L) vec(R)^dagger, each term a rank-one update of one buffer
+ComplexMatrix kraus_choi(const std::vector<ComplexMatrix>& left, const std::vector<ComplexMatrix>& right,
+                         size_t output_dim, size_t input_dim) {
+    const auto side = static_cast<Eigen::Index>(output_dim * input_dim);
+    Dense choi = Dense::Zero(side, side);
+    for (size_t i = 0; i < left.size(); ++i) {
+        const ComplexMatrix column = left[i].vectorize_to_col(), row = right[i].vectorize_to_row();
+        const Eigen::Index rows = std::min(side, Eigen::Index(column.row_total()));
+        const Eigen::Index cols = std::min(side, Eigen::Index(row.col_total()));
+        const std::complex<double>* a = column.dense().data();
+        const std::complex<double>* b = row.dense().data();
+        for (Eigen::Index j = 0; j < cols; ++j) {
+            // a[i] conj(b[j]) on the parts, so that the loop vectorises.
+            const double br = b[j].real(), bi = -b[j].imag();
+            std::complex<double>* out = choi.col(j).data();
+            for (Eigen::Index i = 0; i < rows; ++i)
+                out[i] += std::complex<double>(a[i].real() * br - a[i].imag() * bi, a[i].real() * bi + a[i].imag() * br);
+        }
+    }
+    return unset(std::move(choi));
+}
+
+// sum conj(R) (x) L, each Kronecker block added in place
 ComplexMatrix kraus_superop(const std::vector<ComplexMatrix>& left, const std::vector<ComplexMatrix>& right,
                             size_t output_dim, size_t input_dim) {
-    ComplexMatrix superop(output_dim * output_dim, input_dim * input_dim, MatrixShape::UNSET);
-    for (size_t i = 0; i < left.size(); ++i) superop += right[i].conjugate().tensor_product(left[i]);
-    return superop;
+    Dense superop = Dense::Zero(Eigen::Index(output_dim * output_dim), Eigen::Index(input_dim * input_dim));
+    for (size_t k = 0; k < left.size(); ++k) {
+        const Dense& L = left[k].dense();
+        const Dense& R = right[k].dense();
+        for (Eigen::Index j = 0; j < R.cols(); ++j)
+            for (Eigen::Index i = 0; i < R.rows(); ++i) {
+                const Eigen::Index row = i * L.rows(), col = j * L.cols();
+                if (row >= superop.rows() || col >= superop.cols()) continue;
+                auto block = superop.block(row, col, std::min(L.rows(), superop.rows() - row),
+                                           std::min(L.cols(), superop.cols() - col));
+                block += L.topLeftCorner(block.rows(), block.cols()) * std::conj(R(i, j));
+            }
+    }
+    return unset(std::move(superop));
 }
 
 ComplexMatrix choi_to_chi(const ComplexMatrix& m, size_t, size_t d_i) { return to_pauli(pauli_qubits(d_i), m); }

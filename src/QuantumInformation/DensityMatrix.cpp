@@ -165,8 +165,14 @@ DensityMatrix& DensityMatrix::update_by_evolve(const QCircuit& circuit) {
         throw std::runtime_error("\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::update_by_evolve\n"
                                  "\t<Requstment> circuit's qbits must be in systems's qbits. \n"
                                  "\t<Problem> Here, some qbits of circuit are in system..\n");
-    const Eigen::MatrixXcd U = Unitary(circuit, Q2Q1Q0).to_eigen();
-    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(Eigen::MatrixXcd(U * dense_copy() * U.adjoint()));
+    // U rho U^dagger = (U (U rho)^dagger)^dagger: the gates act on the rows
+    // twice, each pass O(4^n) per gate, and U itself is never formed.
+    Eigen::MatrixXcd rho = dense_copy();
+    apply_to_columns(circuit, rho);
+    rho.adjointInPlace();
+    apply_to_columns(circuit, rho);
+    rho.adjointInPlace();
+    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(std::move(rho));
     set_status(MatrixShape::SQUARE);
     return *this;
 }

@@ -12,16 +12,27 @@ Reshuffle::Reshuffle(size_t D0, size_t D1, size_t D2, size_t D3, size_t D4, size
       m_cols(D2 * D4) {}
 
 Matrix<std::complex<double>> Reshuffle::operator()(const Matrix<std::complex<double>>& matrix) const {
-    Matrix<std::complex<double>> out(m_rows, m_cols, MatrixShape::UNSET);
-    std::vector<size_t> tensor_idxs(m_permutation.size());
-    for (size_t row = 0; row < m_rows; ++row)
-        for (size_t col = 0; col < m_cols; ++col) {
-            const std::vector<size_t> out_idxs = m_output_shape.get_src_idxs({row, col}, false);
-            for (size_t k = 0; k < m_permutation.size(); ++k) tensor_idxs[k] = out_idxs[m_permutation[k]];
-            const std::vector<size_t> in_idxs = m_input_shape.get_src_idxs(tensor_idxs, false);
-            out.set_element(row, col, matrix.at(in_idxs[0], in_idxs[1]));
-        }
-    return out;
+    // The tensor T[a][b][c][d] read row by row from the input goes to
+    // (d D3 + b, c D2 + a): one pass, index arithmetic only.
+    const std::vector<size_t>& dims = m_input_shape.dst_sizes();
+    const size_t D1 = m_input_shape.src_sizes()[1], D2 = dims[0], D3 = dims[1], D4 = dims[2], D5 = dims[3];
+    using Dense = Matrix<std::complex<double>>::Dense;
+    const Dense& in = matrix.dense();
+    Dense out(static_cast<Eigen::Index>(m_rows), static_cast<Eigen::Index>(m_cols));
+    size_t row = 0, col = 0;  // the input position of the running linear index
+    for (size_t a = 0; a < D2; ++a)
+        for (size_t b = 0; b < D3; ++b)
+            for (size_t c = 0; c < D4; ++c)
+                for (size_t d = 0; d < D5; ++d, col = col + 1 == D1 ? (++row, 0) : col + 1) {
+                    // Inside the declared range straight from the storage, else as `at` reads.
+                    out(Eigen::Index(d * D3 + b), Eigen::Index(c * D2 + a)) =
+                        Eigen::Index(row) < in.rows() && Eigen::Index(col) < in.cols()
+                            ? in(Eigen::Index(row), Eigen::Index(col))
+                            : matrix.at(row, col);
+                }
+    Matrix<std::complex<double>> result(std::move(out));
+    result.set_status(MatrixShape::UNSET);
+    return result;
 }
 
 }  // namespace Vexil3::QuantumInformation

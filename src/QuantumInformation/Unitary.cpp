@@ -11,6 +11,7 @@
 
 #include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -39,6 +40,8 @@ void for_each_column(size_t count, Column column) {
     // runs, so every column below a failing one is evaluated; after a failure
     // nothing new is claimed.
     auto work = [&](size_t worker) {
+        // One machine per column already fills the workers: passes stay on them.
+        const Kernels::SingleThreadPasses one_thread_per_machine;
         while (!failed) {
             const size_t j = next++;
             if (j >= count) return;
@@ -94,6 +97,15 @@ Amplitudes simulate_circuit(const QCircuit& circuit, const Amplitudes& initial) 
     QProg prog(circuit);
     Unitary::evolve_cols(prog, initial, out);
     return out;
+}
+
+void apply_to_columns(const QCircuit& circuit, Eigen::MatrixXcd& matrix) {
+    const auto count = static_cast<size_t>(matrix.size());
+    CPUQVM<double> machine;
+    machine.state().init_state(qubits_for(count), Amplitudes(matrix.data(), matrix.data() + count));
+    for (const QGate& gate : circuit.gate_operations(false)) machine.process_gate(gate);
+    const auto& state = machine.state().current_state();
+    std::copy(state.begin(), state.end(), matrix.data());
 }
 
 void Unitary::evolve_cols(QProg& prog, const Amplitudes& in, Amplitudes& out) {

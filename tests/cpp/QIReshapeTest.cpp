@@ -151,3 +151,22 @@ TEST(QIPauliBasis, RoundTripsAndSizeChecks) {
         "Error.\n\t<Code Pos> MatrixInterface matrix_multply_on_left\n\t<Request> col_total() == other.row_total() "
         "\n\t<Problem>Here,col_total() != other.row_total()\n");
 }
+
+// The per-qubit transforms against the basis written out in full: row s is
+// the Pauli string of s's base-4 digits read row by row, B M B^dagger / 2^n.
+TEST(QIPauliBasis, PerQubitStepsMatchTheWrittenOutBasis) {
+    for (size_t n = 1; n <= 3; ++n) {
+        const auto side = Eigen::Index{1} << (2 * n);
+        Dense basis(side, side);
+        for (Eigen::Index s = 0; s < side; ++s) {
+            Dense string = Dense::Identity(1, 1);
+            for (size_t k = n; k-- > 0;) string = kron(string, pauli(int((s >> (2 * k)) & 3)));
+            basis.row(s) = string.transpose().reshaped().transpose();  // row by row
+        }
+        const Dense M = random_dense(side, side, static_cast<unsigned>(60 + n));
+        const double scale = 1.0 / double(size_t{1} << n);
+        expect_near(to_pauli(n, CMatrix(M)), basis * M * basis.adjoint() * scale, 1e-12);
+        expect_near(from_pauli(n, CMatrix(M)), basis.adjoint() * M * basis * scale, 1e-12);
+        EXPECT_EQ(to_pauli(n, CMatrix(M)).status(), MatrixShape::UNSET);
+    }
+}

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "CircuitTestSupport.h"
+#include "QITestSupport.h"
 #include "QuantumInformation/DensityMatrix.h"
 #include "QuantumInformation/StateVector.h"
 #include "QuantumInformation/Unitary.h"
@@ -257,6 +258,28 @@ TEST(QIUnitary, GateProducts) {
     outer.append_gate(QGate(CNOT, {0, 2}, {}));
     outer.append_circuit(nested);
     EXPECT_EQ(Unitary::get_circuit_max_qbit_idx(outer), 4u);
+}
+
+// Evolution gate by gate equals U rho U^dagger with U the product of the
+// gates' embedded matrices, on random circuits with nesting, daggers and
+// controls.
+TEST(QIDensityMatrix, EvolveMatchesTheUnitaryProduct) {
+    std::mt19937 rng(11);
+    for (size_t n : {1, 2, 3, 4}) {
+        for (int trial = 0; trial < 4; ++trial) {
+            QCircuit circuit = circuit_test::random_circuit(rng, std::max<size_t>(n, 2), 2);
+            if (n == 1) circuit = one_gate(QGate(U3, {0}, {0.3, -1.1, 0.7}));
+            const size_t side = circuit_dimension(circuit);
+            Eigen::MatrixXcd a = qi_test::random_dense(Eigen::Index(side), Eigen::Index(side), unsigned(7 * n + trial));
+            Eigen::MatrixXcd rho = a * a.adjoint() + Eigen::MatrixXcd::Identity(a.rows(), a.cols());
+            rho /= rho.trace();
+            const Eigen::MatrixXcd u = circuit_test::unitary_of(circuit.gate_operations(false), qubits_for(side));
+            DensityMatrix state(rho);
+            state.update_by_evolve(circuit);
+            EXPECT_TRUE(state.dense().isApprox(u * rho * u.adjoint(), 1e-12));
+            EXPECT_EQ(state.status(), MatrixShape::SQUARE);
+        }
+    }
 }
 
 TEST(QIStateVector, NormalisationIsScaleSafeAndRefusesDegenerateNorms) {

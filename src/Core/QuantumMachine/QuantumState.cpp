@@ -136,6 +136,17 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
             VEXIL3_REPORT_ERROR("process_gate", "Repeated qubit positions found.");
     if (targets.empty()) VEXIL3_REPORT_ERROR("process_gate", "gate.qubits_num() == 0.");
 
+    if constexpr (!std::is_same_v<Engine, QStateMPS>) {
+        if (type == TOFFOLI && targets.size() == 3 && targets[0] != targets[1]) {
+            // A doubly controlled X: only the pairs with both first targets
+            // set are exchanged, no 8 x 8 product is formed.
+            std::vector<size_t> all_controls = controls;
+            all_controls.insert(all_controls.end(), targets.begin(), targets.begin() + 2);
+            if (std::find(all_controls.begin(), all_controls.end(), targets[2]) == all_controls.end())
+                return m_qstate._X(targets[2], all_controls);
+        }
+    }
+
     FlatMatrix flat = flatten_row_major(gate.matrix(false));
     order_targets_for_engine<Engine>(targets, type);
     switch (targets.size()) {

@@ -120,7 +120,7 @@ void bind_converted_channel(py::module_& module, const char* equality_parameter)
 
 void bind_kraus(py::module_& module) {
     using Matrices = std::vector<ComplexMatrix>;
-    using Arrays = std::vector<Eigen::MatrixXcd>;
+    using Arrays = std::vector<DenseMatrix>;
     const char* list_brief = "Construct a Kraus object based on a list of operators (an array of 2D matrices)..";
     const char* list_detail = "@detail The left operator list of the generated Kraus object is constructed from the "
                               "input array of matrices, while the right operator list is empty";
@@ -139,10 +139,13 @@ void bind_kraus(py::module_& module) {
     py::class_<Kraus> cls(module, "Kraus");
     cls.def(py::init<>(), doc("Default constructor, generates a Kraus object with no elements").c_str())
         .def(py::init<const Matrices&>(), py::arg("left"), doc(list_brief, {list_detail, "@param left a kraus operator list"}).c_str())
-        .def(py::init<const Arrays&>(), py::arg("left"), doc(list_brief, {list_detail, "@param right a kraus operator list"}).c_str())
+        .def(py::init([](Arrays left) { return Kraus(matrices_of(std::move(left))); }), py::arg("left"), doc(list_brief, {list_detail, "@param right a kraus operator list"}).c_str())
         .def(py::init<const Matrices&, const Matrices&>(), py::arg("left"), py::arg("right"), two_doc.c_str())
-        .def(py::init<const Arrays&, const Arrays&>(), py::arg("left"), py::arg("right"), two_doc.c_str())
-        .def(py::init<const Eigen::MatrixXcd&>(), py::arg("matrix"), one_doc.c_str())
+        .def(py::init([](Arrays left, Arrays right) {
+                 return Kraus(matrices_of(std::move(left)), matrices_of(std::move(right)));
+             }),
+             py::arg("left"), py::arg("right"), two_doc.c_str())
+        .def(py::init([](const DenseMatrix& matrix) { return Kraus(matrix.matrix); }), py::arg("matrix"), one_doc.c_str())
         .def(py::init<const ComplexMatrix&>(), py::arg("matrix"), one_doc.c_str());
     def_constructors<Kraus, Choi, Chi, SuperOp, PTM, Kraus>(cls);
     cls.def("__str__", [](const Kraus& k) { return k.to_string(true); });
@@ -164,7 +167,7 @@ void bind_kraus(py::module_& module) {
                                      {"@param val a Matrix object"});
         const Kraus::POS where = pos;
         cls.def(name, [where](Kraus& k, const ComplexMatrix& val) { k.push_back(val, where); }, py::arg("val"), text.c_str())
-            .def(name, [where](Kraus& k, const Eigen::MatrixXcd& val) { k.emplace_back(ComplexMatrix(val), where); },
+            .def(name, [where](Kraus& k, DenseMatrix val) { k.emplace_back(ComplexMatrix(std::move(val.matrix)), where); },
                  py::arg("val"), text.c_str());
     }
 }

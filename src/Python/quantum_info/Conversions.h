@@ -1,11 +1,16 @@
 #pragma once
-// Library matrices and state vectors as new numpy arrays, and their text.
+// Library matrices and state vectors as new numpy arrays, and their text; the
+// list parameters that take numpy arrays in bulk.
 
 #include <complex>
 #include <string>
+#include <vector>
 
+#include <pybind11/complex.h>
+#include <pybind11/eigen.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include "QuantumInformation/Matrix.h"
 #include "QuantumInformation/StateVector.h"
@@ -21,4 +26,44 @@ ComplexArray to_numpy(const Vexil3::QuantumInformation::StateVector& state);
 // numpy's own text of the array, under the caller's print options.
 std::string array_text(const ComplexArray& array);
 
+// `list[complex]` and `list[list[complex]]` parameters. Python sequences go
+// through the item-by-item list conversion; a numpy array that conversion
+// would accept is copied in one pass instead, with the same values.
+struct ComplexList {
+    std::vector<std::complex<double>> items;
+};
+struct ComplexRows {
+    std::vector<std::vector<std::complex<double>>> rows;
+};
+
+// `numpy.ndarray[numpy.complex128[m, n]]` parameters: the same acceptance
+// rules and values as pybind11's conversion to Eigen::MatrixXcd, copied in
+// one pass whatever the array's memory order.
+struct DenseMatrix {
+    Eigen::MatrixXcd matrix;
+};
+std::vector<Eigen::MatrixXcd> matrices_of(std::vector<DenseMatrix> arguments);
+
 }  // namespace quantum_info_python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<quantum_info_python::ComplexList> {
+    PYBIND11_TYPE_CASTER(quantum_info_python::ComplexList, const_name("list[complex]"));
+    bool load(handle src, bool convert);
+};
+
+template <>
+struct type_caster<quantum_info_python::ComplexRows> {
+    PYBIND11_TYPE_CASTER(quantum_info_python::ComplexRows, const_name("list[list[complex]]"));
+    bool load(handle src, bool convert);
+};
+
+template <>
+struct type_caster<quantum_info_python::DenseMatrix> {
+    PYBIND11_TYPE_CASTER(quantum_info_python::DenseMatrix, make_caster<Eigen::MatrixXcd>::name);
+    bool load(handle src, bool convert);
+};
+
+}  // namespace pybind11::detail

@@ -21,7 +21,8 @@ void bind_matrix(py::module_& module) {
     const std::string construct_doc = doc("Construct Matrix using data.");
     py::class_<ComplexMatrix>(module, "Matrix")
         .def(py::init<>(), construct_doc.c_str())
-        .def(py::init<const Eigen::MatrixXcd&>(), py::arg("data"), construct_doc.c_str())
+        .def(py::init([](DenseMatrix data) { return ComplexMatrix(std::move(data.matrix)); }), py::arg("data"),
+             construct_doc.c_str())
         .def("ndarray", [](const ComplexMatrix& m) { return to_numpy(m); },
              doc("Return internal data as a numpy.ndarray.", {"@return numpy.ndarray The internal data."}).c_str())
         .def("row_total", &ComplexMatrix::row_total,

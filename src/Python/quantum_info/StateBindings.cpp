@@ -66,7 +66,6 @@ void bind_state_members(py::class_<StateClass>& cls, const std::string& purity_d
 }
 
 void bind_density_matrix(py::module_& module) {
-    using Rows = DensityMatrix::Rows;
     py::class_<DensityMatrix> cls(module, "DensityMatrix");
     cls.def(py::init<>(),
             doc("Default constructor, which by default constructs a density matrix for a quantum system with only one "
@@ -74,10 +73,10 @@ void bind_density_matrix(py::module_& module) {
                 .c_str())
         .def(py::init<const DensityMatrix&>(), py::arg("other"),
              doc("Generate a DensityMatrix object from another DensityMatrix", {"@param other another DensityMatrix"}).c_str())
-        .def(py::init<const Rows&>(), py::arg("data"),
+        .def(py::init([](const ComplexRows& data) { return DensityMatrix(data.rows); }), py::arg("data"),
              doc("Construct a density matrix based on the input 2D complex number array.",
                  {"@param data a 2D complex number array"}).c_str())
-        .def(py::init<const Eigen::MatrixXcd&>(), py::arg("data"),
+        .def(py::init([](const DenseMatrix& data) { return DensityMatrix(data.matrix); }), py::arg("data"),
              doc("Construct a density matrix based on the input 2D complex number array.",
                  {"@param data a 2D complex number array"}).c_str())
         .def(py::init<size_t>(), py::arg("qbit_total"),
@@ -127,7 +126,8 @@ void bind_state_vector(py::module_& module) {
                  {"@param other another StateVector object"}).c_str())
         .def(py::init<std::map<size_t, Amplitude>>(), py::arg("data"),
              doc("Construct a state vector based on the input dictionary", {"@param data a dictionary"}).c_str())
-        .def(py::init<std::vector<Amplitude>>(), py::arg("data"), array_doc.c_str())
+        .def(py::init([](ComplexList data) { return StateVector(std::move(data.items)); }), py::arg("data"),
+             array_doc.c_str())
         .def(py::init<Eigen::VectorXcd>(), py::arg("data"), array_doc.c_str())
         .def(py::init<size_t>(), py::arg("qbit_total"),
              doc("Specify the total number of qubits in the quantum system and generate a state vector where the state "

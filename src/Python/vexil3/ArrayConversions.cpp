@@ -27,9 +27,7 @@ std::vector<FlatOperator> flat_operators(const std::vector<ComplexInput<double>>
 py::array_t<std::complex<double>> square_matrix(const FlatOperator& flat) {
     const auto side = static_cast<py::ssize_t>(std::llround(std::sqrt(static_cast<double>(flat.size()))));
     if (side * side != static_cast<py::ssize_t>(flat.size())) return to_numpy(flat);  // not square: kept flat
-    py::array_t<std::complex<double>> array({side, side});
-    std::copy(flat.begin(), flat.end(), array.mutable_data());
-    return array;
+    return vexil3_numpy::array_from(flat.data(), {side, side});
 }
 
 py::list square_matrices(const std::vector<FlatOperator>& operators) {

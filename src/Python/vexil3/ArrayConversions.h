@@ -9,6 +9,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "NumpyBulk.h"
+
 namespace vexil3_python {
 
 // What the bindings take: any array-like of numbers, converted to a C-ordered
@@ -21,9 +23,7 @@ using FlatOperator = std::vector<std::complex<double>>;  // row-major d x d
 // A new one-dimensional array holding the amplitudes.
 template <typename T>
 pybind11::array_t<std::complex<T>> to_numpy(const std::vector<std::complex<T>>& amplitudes) {
-    pybind11::array_t<std::complex<T>> array(static_cast<pybind11::ssize_t>(amplitudes.size()));
-    std::copy(amplitudes.begin(), amplitudes.end(), array.mutable_data());
-    return array;
+    return vexil3_numpy::array_from(amplitudes.data(), {static_cast<pybind11::ssize_t>(amplitudes.size())});
 }
 
 // The amplitudes of a one-dimensional array; ValueError for another shape.

@@ -39,14 +39,26 @@ public:
     GroupLayout(std::size_t n, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls);
 
     std::uint64_t group_count() const { return empty_ ? 0 : outer_count_ * run_length_; }
+    // The amplitudes of the whole state, 2^n.
+    std::uint64_t amplitude_count() const { return std::uint64_t{1} << n_; }
+
+    // op(base, length) for the groups numbered begin .. end - 1 (in the order
+    // of for_each_run), as runs of consecutive bases.
+    template <typename Op>
+    void for_each_run_in(std::uint64_t begin, std::uint64_t end, Op&& op) const {
+        if (empty_) return;
+        while (begin < end) {
+            const std::uint64_t offset = begin & (run_length_ - 1);
+            const std::uint64_t length = std::min(run_length_ - offset, end - begin);
+            op(run_base(begin >> low_bits_) + offset, length);
+            begin += length;
+        }
+    }
 
     // op(base, length): the groups with bases base .. base + length - 1.
     template <typename Op>
     void for_each_run(Op&& op) const {
-        if (empty_) return;
-        for (std::uint64_t o = 0; o < outer_count_; ++o) {
-            op(insert_zero_bits(o << low_bits_, fixed_.data(), fixed_count_) | set_mask_, run_length_);
-        }
+        for_each_run_in(0, group_count(), op);
     }
 
     // op(base) for every group.
@@ -58,6 +70,11 @@ public:
     }
 
 private:
+    std::uint64_t run_base(std::uint64_t run) const {
+        return insert_zero_bits(run << low_bits_, fixed_.data(), fixed_count_) | set_mask_;
+    }
+
+    std::size_t n_ = 0;
     std::array<std::size_t, 64> fixed_{};  // targets and controls, ascending, distinct
     std::size_t fixed_count_ = 0;
     std::uint64_t set_mask_ = 0;           // the control bits

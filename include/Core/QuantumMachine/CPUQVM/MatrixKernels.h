@@ -11,27 +11,32 @@
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/KernelMath.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 
 namespace Vexil3::Kernels {
 
-// k known at compile time (1 to 5). The matrix is split into real and
-// imaginary parts once; each run of consecutive groups is then walked with
-// one pointer per local amplitude, so that the loop over the run is
-// straight-line code over contiguous memory that the compiler vectorises.
+// The matrix of a k-target kernel split into real and imaginary parts, row
+// by row: re[r * D + c] = Re m(r, c).
 template <std::size_t K, typename T>
-VEXIL3_KERNEL_CLONES void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
-                 const std::vector<std::complex<T>>& m) {
-    constexpr std::size_t D = std::size_t{1} << K;
-    std::array<std::uint64_t, D> off{};
-    std::copy_n(offsets.begin(), D, off.begin());
-    alignas(64) std::array<T, D * D> m_re{}, m_im{};  // [r * D + c] = m(r, c)
-    for (std::size_t k = 0; k < D * D; ++k) {
-        m_re[k] = m[k].real();
-        m_im[k] = m[k].imag();
-    }
-    g.for_each_run([&](std::uint64_t base, std::uint64_t length) {
+struct SplitMatrix {
+    static constexpr std::size_t D = std::size_t{1} << K;
+    alignas(64) std::array<T, D * D> re{}, im{};
+    std::array<std::uint64_t, D> offsets{};
+};
+
+// k known at compile time (1 to 5), on the groups begin .. end - 1: each run
+// of consecutive groups is walked with one pointer per local amplitude, so
+// that the loop over the run is straight-line code over contiguous memory
+// that the compiler vectorises.
+template <std::size_t K, typename T>
+VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                            std::uint64_t end, const SplitMatrix<K, T>& m) {
+    constexpr std::size_t D = SplitMatrix<K, T>::D;
+    const auto& m_re = m.re;
+    const auto& m_im = m.im;
+    g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
         std::array<T*, D> q{};
-        for (std::size_t c = 0; c < D; ++c) q[c] = reinterpret_cast<T*>(p + base + off[c]);
+        for (std::size_t c = 0; c < D; ++c) q[c] = reinterpret_cast<T*>(p + base + m.offsets[c]);
         // The local amplitudes of different groups never overlap within a run.
 #pragma GCC ivdep
         for (std::uint64_t j = 0; j < length; ++j) {
@@ -53,19 +58,36 @@ VEXIL3_KERNEL_CLONES void dense_fixed(std::complex<T>* p, const GroupLayout& g, 
     });
 }
 
-// Any k: one gather buffer for the whole call.
+// The matrix split once, then every group of the pass.
+template <std::size_t K, typename T>
+void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
+                 const std::vector<std::complex<T>>& m) {
+    SplitMatrix<K, T> split;
+    std::copy_n(offsets.begin(), split.D, split.offsets.begin());
+    for (std::size_t k = 0; k < split.D * split.D; ++k) {
+        split.re[k] = m[k].real();
+        split.im[k] = m[k].imag();
+    }
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { dense_fixed_range<K>(p, g, begin, end, split); });
+}
+
+// Any k: one gather buffer per range of groups.
 template <typename T>
 void dense_any(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
                const std::vector<std::complex<T>>& m) {
     const std::size_t d = offsets.size();
-    std::vector<std::complex<T>> b(d);
-    g.for_each([&](std::uint64_t e) {
-        for (std::size_t c = 0; c < d; ++c) b[c] = p[e + offsets[c]];
-        for (std::size_t r = 0; r < d; ++r) {
-            std::complex<T> sum{};
-            for (std::size_t c = 0; c < d; ++c) sum += cmul(m[r * d + c], b[c]);
-            p[e + offsets[r]] = sum;
-        }
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        std::vector<std::complex<T>> b(d);
+        g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
+            for (std::uint64_t e = base; e < base + length; ++e) {
+                for (std::size_t c = 0; c < d; ++c) b[c] = p[e + offsets[c]];
+                for (std::size_t r = 0; r < d; ++r) {
+                    std::complex<T> sum{};
+                    for (std::size_t c = 0; c < d; ++c) sum += cmul(m[r * d + c], b[c]);
+                    p[e + offsets[r]] = sum;
+                }
+            }
+        });
     });
 }
 

@@ -7,7 +7,8 @@
 // The groups come in runs of consecutive bases; within a run the amplitudes at
 // offset u and at offset v form two disjoint contiguous stretches (every
 // offset is at least the run length), which the loops below declare with
-// __restrict so that the compiler vectorises them.
+// __restrict so that the compiler vectorises them. Each kernel handles a range
+// of groups; the scheduler spreads the ranges of a pass over threads.
 
 #include <complex>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/KernelMath.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 
 namespace Vexil3::Kernels {
 
@@ -28,16 +30,31 @@ inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f)
     for (std::uint64_t j = 0; j < length; ++j) f(x[j]);
 }
 
+// f(a0, a1) on the amplitudes at offsets u and v of the groups begin .. end - 1.
+template <typename T, typename F>
+VEXIL3_KERNEL_CLONES void pair_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
+                                     std::uint64_t u, std::uint64_t v, F f) {
+    g.for_each_run_in(begin, end,
+                      [=](std::uint64_t e, std::uint64_t length) { pair_run(p + e + u, p + e + v, length, f); });
+}
+
+// f(a) on the amplitude at offset u of the groups begin .. end - 1.
+template <typename T, typename F>
+VEXIL3_KERNEL_CLONES void single_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
+                                       std::uint64_t u, F f) {
+    g.for_each_run_in(begin, end, [=](std::uint64_t e, std::uint64_t length) { single_run(p + e + u, length, f); });
+}
+
 // f(a0, a1) on the amplitudes at offsets u and v of every group.
 template <typename T, typename F>
-VEXIL3_KERNEL_CLONES void for_each_pair(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, F f) {
-    g.for_each_run([=](std::uint64_t e, std::uint64_t length) { pair_run(p + e + u, p + e + v, length, f); });
+void for_each_pair(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, F f) {
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { pair_range(p, g, begin, end, u, v, f); });
 }
 
 // f(a) on the amplitude at offset u of every group.
 template <typename T, typename F>
-VEXIL3_KERNEL_CLONES void for_each_single(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, F f) {
-    g.for_each_run([=](std::uint64_t e, std::uint64_t length) { single_run(p + e + u, length, f); });
+void for_each_single(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, F f) {
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { single_range(p, g, begin, end, u, f); });
 }
 
 // X, CNOT and SWAP: the two amplitudes exchanged.

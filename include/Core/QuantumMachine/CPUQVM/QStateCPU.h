@@ -71,8 +71,10 @@ public:
     static long long _insert(const Qubits& qubits, int count, long long i);
     // out[j] = base + the sum of 2^qubits[t] over the bits t < count set in j, j < n.
     static void load_index(long long base, int count, long long* out, std::size_t n, const Qubits& qubits);
-    // Every loop of the engine runs on the calling thread.
-    static int _omp_thread_num(std::size_t) { return 1; }
+    // The threads a pass over `size` amplitudes uses: OMP_NUM_THREADS or the
+    // hardware's threads, and 1 below 2^14 amplitudes or under a
+    // Kernels::SingleThreadPasses guard.
+    static int _omp_thread_num(std::size_t size);
 
     // ---- one- and two-target gates ----------------------------------------------
     void apply_single_gate(std::size_t q, Matrix& m, bool dagger, GateType type);

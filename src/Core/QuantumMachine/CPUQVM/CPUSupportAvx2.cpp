@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
 #include "DenseSimdKernels.h"
 #include "Utils/ErrorReport.h"
@@ -103,45 +104,59 @@ Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bi
 // Register width in bytes: the lanes of each kernel. Targets or controls
 // inside the registers take the lane kernel; otherwise neighbouring groups
 // share the registers.
+// The runs of part `part` of `parts` equal shares of [0, count).
+struct RunSlice {
+    std::uint64_t begin, end;
+    RunSlice(std::uint64_t count, std::uint64_t part, std::uint64_t parts)
+        : begin(count * part / parts), end(count * (part + 1) / parts) {}
+};
+
+// Part `part` of `parts` of the gate's runs, so that each thread of a pass
+// prepares the gate once and walks its own share.
 template <typename T, std::size_t K, std::size_t Bytes>
-[[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const DenseGate& gate) {
+[[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
+                                                  std::uint64_t parts) {
     constexpr std::size_t Lanes = Bytes / sizeof(T);
     constexpr std::size_t D = std::size_t{1} << K;
     constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;
     static_assert(LaneBits <= K, "a register must not span more than the state of K qubits");
     const FixedQubits own(gate, 0);
     if (own.fixed.front() >= LaneBits) {
-        const std::vector<T> parts = Kernels::Simd::entry_parts<T>(gate.matrix);
+        const std::vector<T> entries = Kernels::Simd::entry_parts<T>(gate.matrix);
         const std::vector<std::uint64_t> offsets = Kernels::local_offsets(gate.targets);
-        return Kernels::Simd::dense_runs<T, Lanes, K>(p, own.runs(), offsets.data(), parts.data(), 0,
-                                                      own.run_count(gate.n));
+        const RunSlice slice(own.run_count(gate.n), part, parts);
+        return Kernels::Simd::dense_runs<T, Lanes, K>(p, own.runs(), offsets.data(), entries.data(), slice.begin,
+                                                      slice.end);
     }
     const FixedQubits with_lanes(gate, LaneBits);
     const Kernels::Simd::LaneLayout layout = lane_layout(gate, LaneBits);
     const std::vector<T> table = Kernels::Simd::lane_registers<T>(gate.matrix, D, layout, Lanes);
-    const std::uint64_t count = with_lanes.run_count(gate.n);
+    const RunSlice slice(with_lanes.run_count(gate.n), part, parts);
+    const std::uint64_t first = slice.begin, last = slice.end;
     // One kernel per count of targets inside the registers, so that its loops have fixed bounds.
     const auto runs = with_lanes.runs();
     switch (std::bit_width(layout.low_patterns.size()) - 1) {
-        case 0: return Kernels::Simd::dense_lanes<T, Lanes, K, 0>(p, runs, layout, table.data(), 0, count);
-        case 1: return Kernels::Simd::dense_lanes<T, Lanes, K, 1>(p, runs, layout, table.data(), 0, count);
+        case 0: return Kernels::Simd::dense_lanes<T, Lanes, K, 0>(p, runs, layout, table.data(), first, last);
+        case 1: return Kernels::Simd::dense_lanes<T, Lanes, K, 1>(p, runs, layout, table.data(), first, last);
         case 2:
-            if constexpr (LaneBits >= 2) return Kernels::Simd::dense_lanes<T, Lanes, K, 2>(p, runs, layout, table.data(), 0, count);
+            if constexpr (LaneBits >= 2) return Kernels::Simd::dense_lanes<T, Lanes, K, 2>(p, runs, layout, table.data(), first, last);
             break;
         default:
-            if constexpr (LaneBits >= 3) return Kernels::Simd::dense_lanes<T, Lanes, K, 3>(p, runs, layout, table.data(), 0, count);
+            if constexpr (LaneBits >= 3) return Kernels::Simd::dense_lanes<T, Lanes, K, 3>(p, runs, layout, table.data(), first, last);
             break;
     }
 }
 
 template <typename T, std::size_t K>
-[[gnu::target("avx2,fma")]] void dense_avx2(std::complex<T>* p, const DenseGate& gate) {
-    dense_at_width<T, K, 32>(p, gate);
+[[gnu::target("avx2,fma")]] void dense_avx2(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
+                                            std::uint64_t parts) {
+    dense_at_width<T, K, 32>(p, gate, part, parts);
 }
 
 template <typename T, std::size_t K>
-[[gnu::target("avx512f")]] void dense_avx512(std::complex<T>* p, const DenseGate& gate) {
-    dense_at_width<T, K, 64>(p, gate);
+[[gnu::target("avx512f")]] void dense_avx512(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
+                                             std::uint64_t parts) {
+    dense_at_width<T, K, 64>(p, gate, part, parts);
 }
 #endif
 
@@ -164,9 +179,13 @@ void apply_dense_simd(std::vector<std::complex<T>>& state, const std::vector<std
     DenseGate gate{targets, controls, m, n};
     if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
 #ifdef VEXIL3_DENSE_SIMD
-    if (simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed))
-        return dense_avx512<T, K>(state.data(), gate);
-    dense_avx2<T, K>(state.data(), gate);
+    const bool wide = simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed);
+    const auto kernel = wide ? &dense_avx512<T, K> : &dense_avx2<T, K>;
+    // One share of the runs per thread of the pass.
+    const auto parts = static_cast<std::uint64_t>(Kernels::pass_threads(layout.amplitude_count()));
+    Kernels::parallel_pieces(parts, layout.amplitude_count(), [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t part = begin; part < end; ++part) kernel(state.data(), gate, part, parts);
+    });
 #endif
 }
 

@@ -23,7 +23,8 @@ void check_distinct(const std::vector<std::size_t>& targets) {
 
 }  // namespace
 
-GroupLayout::GroupLayout(std::size_t n, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls) {
+GroupLayout::GroupLayout(std::size_t n, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls)
+    : n_(n) {
     check_in_range(n, targets);
     check_in_range(n, controls);
     check_distinct(targets);

@@ -10,6 +10,7 @@
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/MemoryLimit.h"
@@ -25,14 +26,24 @@ std::size_t amplitude_count(std::size_t n, const char* function) {
     return std::size_t{1} << n;
 }
 
-// Fresh |0...0> of `size` amplitudes, reusing the vector's capacity.
+// Fresh |0...0> of `size` amplitudes, reusing the vector's capacity; the
+// zeros are written by the threads that later passes use.
 template <typename T>
 void load_zero_state(std::vector<std::complex<T>>& state, std::size_t size) {
-    state.assign(size, std::complex<T>{});
+    state.resize(size);
+    std::complex<T>* p = state.data();
+    Kernels::parallel_pieces(size, size, [p](std::uint64_t begin, std::uint64_t end) {
+        std::fill(p + begin, p + end, std::complex<T>{});
+    });
     state[0] = 1;
 }
 
 }  // namespace
+
+template <typename T>
+int QStateCPU<T>::_omp_thread_num(std::size_t size) {
+    return Kernels::pass_threads(size);
+}
 
 template <typename T>
 typename QStateCPU<T>::Matrix QStateCPU<T>::get_state_vector() const {

@@ -1,0 +1,222 @@
+"""Simulation beside qulacs and qiskit-aer, and the numpy and channel paths.
+
+1. The same random circuits (layers of H, of RZ, of CNOT on neighbours, and
+   of U3 with CZ) at 16, 20, 22 and 24 qubits: our Python path
+   (quantum_info.StateVector(n).evolve), qulacs (QuantumState and
+   QuantumCircuit.update_quantum_state) and qiskit-aer (statevector method,
+   fusion off), with all threads and with one thread. Each time is the median
+   of five runs that alternate between the simulators; ratios are ours / peer.
+2. numpy in and out: StateVector(array) and ndarray() at 2^22 amplitudes,
+   Matrix(array), Matrix.ndarray() and Unitary.ndarray() at 4096 x 4096,
+   each against numpy's own copy() of the same array.
+3. DensityMatrix.evolve of a 10-qubit, 200-gate circuit.
+4. Channel conversions at 1 to 4 qubits beside qiskit.quantum_info.
+
+    PYTHONPATH=build/python .venv-bench/bin/python bench/simulation_peers.py
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+QUBITS = (16, 20, 22, 24)
+LAYERS = 4
+RUNS = 5
+KINDS = ("H", "RZ", "CNOT", "U3+CZ")
+
+
+def circuit_spec(kind, n, seed=7):
+    """Gates as (name, qubits, parameters), the same for every simulator."""
+    rng = np.random.default_rng(seed)
+    gates = []
+    for layer in range(LAYERS):
+        if kind == "H":
+            gates += [("h", [q], []) for q in range(n)]
+        elif kind == "RZ":
+            gates += [("rz", [q], [float(rng.uniform(-3, 3))]) for q in range(n)]
+        elif kind == "CNOT":
+            gates += [("cx", [q, q + 1], []) for q in range(layer % 2, n - 1, 2)]
+        else:
+            gates += [("u3", [q], list(map(float, rng.uniform(-3, 3, 3)))) for q in range(n)]
+            gates += [("cz", [q, q + 1], []) for q in range(layer % 2, n - 1, 2)]
+    return gates
+
+
+def ours_runner(n, gates):
+    import quantum_info
+    import vexil3
+    names = {"h": "H", "rz": "RZ", "cx": "CNOT", "u3": "U3", "cz": "CZ"}
+    circuit = vexil3.QCircuit()
+    for name, qubits, params in gates:
+        circuit.append(vexil3.create_gate(names[name], qubits, params) if params
+                       else vexil3.create_gate(names[name], qubits))
+    return lambda: quantum_info.StateVector(n).evolve(circuit)
+
+
+def qulacs_runner(n, gates):
+    from qulacs import QuantumCircuit, QuantumState
+    circuit = QuantumCircuit(n)
+    for name, qubits, params in gates:
+        if name == "h":
+            circuit.add_H_gate(qubits[0])
+        elif name == "rz":
+            circuit.add_RZ_gate(qubits[0], -params[0])  # qulacs' rotation sign is the opposite
+        elif name == "cx":
+            circuit.add_CNOT_gate(qubits[0], qubits[1])
+        elif name == "u3":
+            circuit.add_U3_gate(qubits[0], *params)
+        else:
+            circuit.add_CZ_gate(qubits[0], qubits[1])
+
+    def run():
+        state = QuantumState(n)
+        circuit.update_quantum_state(state)
+    return run
+
+
+def aer_runner(n, gates, threads):
+    from qiskit import QuantumCircuit
+    from qiskit_aer import AerSimulator
+    circuit = QuantumCircuit(n)
+    for name, qubits, params in gates:
+        if name == "u3":
+            circuit.u(*params, qubits[0])
+        else:
+            getattr(circuit, name)(*params, *qubits)
+    circuit.save_statevector()
+    simulator = AerSimulator(method="statevector", fusion_enable=False,
+                             max_parallel_threads=0 if threads == "all" else 1)
+    return lambda: simulator.run(circuit).result()
+
+
+def timed(function):
+    start = time.perf_counter()
+    function()
+    return time.perf_counter() - start
+
+
+def circuits(threads):
+    """Median seconds per simulator and case, in this process's thread setting."""
+    figures = {}
+    for n in QUBITS:
+        for kind in KINDS:
+            gates = circuit_spec(kind, n)
+            runners = {"ours": ours_runner(n, gates), "qulacs": qulacs_runner(n, gates),
+                       "aer": aer_runner(n, gates, threads)}
+            times = {name: [] for name in runners}
+            for name, run in runners.items():
+                run()  # warm-up
+            for _ in range(RUNS):
+                for name, run in runners.items():
+                    times[name].append(timed(run))
+            figures[f"{n}/{kind}"] = {name: statistics.median(t) for name, t in times.items()}
+    return figures
+
+
+def best(function, runs=RUNS):
+    return min(timed(function) for _ in range(runs))
+
+
+def numpy_paths():
+    import quantum_info
+    import vexil3
+    rng = np.random.default_rng(3)
+    vector = rng.normal(size=1 << 22) + 1j * rng.normal(size=1 << 22)
+    vector /= np.linalg.norm(vector)
+    matrix = rng.normal(size=(4096, 4096)) + 1j * rng.normal(size=(4096, 4096))
+    state = quantum_info.StateVector(vector)
+    dense = quantum_info.Matrix(matrix)
+    circuit = vexil3.QCircuit()
+    for q in range(12):
+        circuit.append(vexil3.create_gate("H", [q]))
+    unitary = quantum_info.Unitary(circuit)
+    vector_copy, matrix_copy = best(vector.copy), best(matrix.copy)
+    return {
+        "StateVector(array) 2^22": best(lambda: quantum_info.StateVector(vector)) / vector_copy,
+        "StateVector.ndarray() 2^22": best(state.ndarray) / vector_copy,
+        "Matrix(array) 4096^2": best(lambda: quantum_info.Matrix(matrix)) / matrix_copy,
+        "Matrix.ndarray() 4096^2": best(dense.ndarray) / matrix_copy,
+        "Unitary.ndarray() 4096^2": best(unitary.ndarray) / matrix_copy,
+    }
+
+
+def density_evolution():
+    import quantum_info
+    import vexil3
+    rng = np.random.default_rng(5)
+    circuit = vexil3.QCircuit()
+    for _ in range(200):
+        kind = rng.integers(3)
+        q = int(rng.integers(9))
+        if kind == 0:
+            circuit.append(vexil3.create_gate("H", [q]))
+        elif kind == 1:
+            circuit.append(vexil3.create_gate("RZ", [q], [float(rng.uniform(-3, 3))]))
+        else:
+            circuit.append(vexil3.create_gate("CNOT", [q, q + 1]))
+    rho = quantum_info.DensityMatrix(10)
+    return best(lambda: rho.evolve(circuit), 3)
+
+
+def channels():
+    import quantum_info
+    import qiskit.quantum_info as qk
+    rng = np.random.default_rng(1)
+    rows = []
+    for n in (1, 2, 3, 4):
+        d = 2 ** n
+        ops = [np.linalg.qr(rng.normal(size=(d, d)) + 1j * rng.normal(size=(d, d)))[0] / 2 for _ in range(4)]
+        ours_kraus, peer_kraus = quantum_info.Kraus(ops), qk.Kraus(ops)
+        ours_choi, peer_choi = quantum_info.Choi(ours_kraus), qk.Choi(peer_kraus)
+        for label, mine, theirs in [
+                ("Kraus->Choi", lambda: quantum_info.Choi(ours_kraus), lambda: qk.Choi(peer_kraus)),
+                ("Kraus->SuperOp", lambda: quantum_info.SuperOp(ours_kraus), lambda: qk.SuperOp(peer_kraus)),
+                ("Kraus->Chi", lambda: quantum_info.Chi(ours_kraus), lambda: qk.Chi(peer_kraus)),
+                ("Kraus->PTM", lambda: quantum_info.PTM(ours_kraus), lambda: qk.PTM(peer_kraus)),
+                ("Choi->SuperOp", lambda: quantum_info.SuperOp(ours_choi), lambda: qk.SuperOp(peer_choi)),
+                ("Choi->Chi", lambda: quantum_info.Chi(ours_choi), lambda: qk.Chi(peer_choi)),
+                ("Choi->Kraus", lambda: quantum_info.Kraus(ours_choi), lambda: qk.Kraus(peer_choi))]:
+            a, b = best(mine, 7), best(theirs, 7)
+            rows.append((n, label, a, b))
+    return rows
+
+
+def child(threads):
+    print(json.dumps(circuits(threads)))
+
+
+def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--child":
+        return child(sys.argv[2])
+    print(f"cores: {os.cpu_count()}")
+    results = {}
+    for threads in ("all", "1"):
+        env = dict(os.environ)
+        if threads == "1":
+            env["OMP_NUM_THREADS"] = "1"
+        out = subprocess.run([sys.executable, __file__, "--child", threads], env=env, check=True,
+                             capture_output=True, text=True).stdout
+        results[threads] = json.loads(out.strip().splitlines()[-1])
+    print(f"{'threads':8} {'case':12} {'ours s':>9} {'qulacs s':>9} {'aer s':>9} {'/qulacs':>8} {'/aer':>6}")
+    for threads, figures in results.items():
+        for case, t in figures.items():
+            print(f"{threads:8} {case:12} {t['ours']:9.4f} {t['qulacs']:9.4f} {t['aer']:9.4f}"
+                  f" {t['ours'] / t['qulacs']:8.2f} {t['ours'] / t['aer']:6.2f}")
+    for kind in KINDS:
+        speedup = results["1"][f"24/{kind}"]["ours"] / results["all"][f"24/{kind}"]["ours"]
+        print(f"24 qubits {kind}: all threads vs one thread {speedup:.2f}x")
+    for label, ratio in numpy_paths().items():
+        print(f"{label:28} {ratio:6.2f}x numpy copy()")
+    print(f"DensityMatrix.evolve 10 qubits 200 gates: {density_evolution():.4f} s")
+    print(f"{'n':2} {'conversion':15} {'ours us':>9} {'qiskit us':>10} {'ratio':>6}")
+    for n, label, a, b in channels():
+        print(f"{n:2} {label:15} {a * 1e6:9.1f} {b * 1e6:10.1f} {a / b:6.2f}")
+
+
+if __name__ == "__main__":
+    main()

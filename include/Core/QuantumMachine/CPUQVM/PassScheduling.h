@@ -1,0 +1,81 @@
+#pragma once
+// Scheduling of the engine's passes over threads, kept apart from the
+// kernels: a kernel handles one range of groups, and these drivers decide how
+// the groups of a pass are split and on how many threads the pieces run.
+//
+// The thread count follows OpenMP (OMP_NUM_THREADS, else the hardware's
+// threads); a pass over fewer than 2^14 amplitudes stays on the calling
+// thread, and so does every pass started on a thread that holds a
+// SingleThreadPasses guard. Sums are formed over pieces whose bounds do not
+// depend on the thread count and added in piece order, so every thread count
+// gives the same bits.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+
+namespace Vexil3::Kernels {
+
+// Passes over fewer amplitudes than this run on one thread.
+inline constexpr std::uint64_t kThreadedPassMinimum = std::uint64_t{1} << 14;
+// Groups per piece of a sum.
+inline constexpr std::uint64_t kSumPiece = std::uint64_t{1} << 12;
+
+// The threads a pass over `amplitudes` amplitudes uses on the calling thread.
+int pass_threads(std::uint64_t amplitudes);
+
+// While one is alive, the passes started on its thread use one thread: for
+// callers that already run one engine per worker thread.
+class SingleThreadPasses {
+public:
+    SingleThreadPasses();
+    ~SingleThreadPasses();
+    SingleThreadPasses(const SingleThreadPasses&) = delete;
+    SingleThreadPasses& operator=(const SingleThreadPasses&) = delete;
+};
+
+// body(begin, end) over consecutive ranges covering [0, count) of a pass
+// over a state of `amplitudes` amplitudes; the ranges run in parallel, and
+// any split gives the same result because the items of a pass are disjoint.
+template <typename Body>
+void parallel_pieces(std::uint64_t count, std::uint64_t amplitudes, Body body) {
+    const int threads = pass_threads(amplitudes);
+    if (threads <= 1 || count < 2) return body(std::uint64_t{0}, count);
+    const std::uint64_t pieces = std::min<std::uint64_t>(count, std::uint64_t(threads) * 4);
+    const std::uint64_t piece = (count + pieces - 1) / pieces;
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(pieces); ++k) {
+        const std::uint64_t begin = std::uint64_t(k) * piece;
+        if (begin < count) body(begin, std::min(count, begin + piece));
+    }
+}
+
+// The groups of one gate application, as parallel_pieces does it.
+template <typename Body>
+void parallel_groups(const GroupLayout& g, Body body) {
+    parallel_pieces(g.group_count(), g.amplitude_count(), body);
+}
+
+// The sum of body(begin, end) over the fixed pieces [k kSumPiece,
+// (k + 1) kSumPiece) of [0, count), added in piece order; Partial is a value
+// type with +=.
+template <typename Partial, typename Body>
+Partial sum_pieces(std::uint64_t count, std::uint64_t amplitudes, Partial zero, Body body) {
+    const std::uint64_t pieces = (count + kSumPiece - 1) / kSumPiece;
+    if (pieces <= 1) return count == 0 ? zero : body(std::uint64_t{0}, count);
+    std::vector<Partial> partial(pieces, zero);
+    const int threads = pass_threads(amplitudes);
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(pieces); ++k) {
+        const std::uint64_t begin = std::uint64_t(k) * kSumPiece;
+        partial[std::size_t(k)] = body(begin, std::min(count, begin + kSumPiece));
+    }
+    Partial total = zero;
+    for (const Partial& p : partial) total += p;
+    return total;
+}
+
+}  // namespace Vexil3::Kernels
