@@ -21,13 +21,15 @@
 
 namespace {
 
-std::atomic<size_t> allocations{0};
+// Per thread, so that benchmarks with worker threads do not contend on one
+// counter; the counted steps run on the benchmark's own thread.
+thread_local size_t allocations = 0;
 
 }  // namespace
 
-// Every allocation of the benchmark binary is counted.
+// Every allocation of the benchmark binary is counted, on its thread.
 void* operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -92,9 +94,9 @@ void run_step(benchmark::State& state, size_t gates, Step step, bool keep_freed_
     if (keep_freed_memory) keep.emplace();
     size_t counted = 0;
     for (auto _ : state) {
-        const size_t before = allocations.load(std::memory_order_relaxed);
+        const size_t before = allocations;
         step();
-        counted += allocations.load(std::memory_order_relaxed) - before;
+        counted += allocations - before;
     }
     state.counters["allocs/gate"] = double(counted) / double(state.iterations()) / double(gates);
 }

@@ -19,15 +19,16 @@ double hellinger_distance(std::unordered_map<K, double> p, std::unordered_map<K,
 template <typename K>
 double hellinger_fidelity(std::unordered_map<K, double> p, std::unordered_map<K, double> q);
 
-// Kullback-Leibler divergence sum p_i ln(p_i / q_i) (natural logarithm) over
-// the indices where both values are positive. Refuses negative values, a q
-// shorter than p, and distributions whose counted mass is not 1 within 1e-6
-// (so both must put their mass on the same indices).
+// Kullback-Leibler divergence sum p_i ln(p_i / q_i) (natural logarithm): a
+// term with p_i = 0 is 0, one with q_i = 0 < p_i makes the sum +inf. Refuses
+// negative and NaN values, a q shorter than p, and distributions whose mass
+// over the indices of p is not 1 within 1e-6.
 double KL_divergence(const std::vector<double>& p, const std::vector<double>& q);
 
 // The divergence of two densities over [x_start, x_end) as a left Riemann
-// sum with step dx. Refuses negative values of p, a step that is not
-// positive and a step too small to move x forward.
+// sum with step dx; where q <= 0 < p the result is +inf. Refuses negative
+// values of p, NaN values, a step that is not positive, an infinite range or
+// step, more than 10^9 steps and a step too small to move x forward.
 double KL_divergence(std::function<double(double)> p, std::function<double(double)> q, double x_start,
                      double x_end, double dx);
 

@@ -3,9 +3,9 @@
 //
 // With one list K_i the channel is rho -> sum K_i rho K_i^dagger. With a
 // right list as long as the left list it is the general linear map
-// rho -> sum L_i rho R_i^dagger of the pairs (L_i, R_i); a right list of
-// another length is ignored by conversions and evolution, so pairs can be
-// built up one operator at a time. This is the only form built from
+// rho -> sum L_i rho R_i^dagger of the pairs (L_i, R_i). Pairs can be built
+// up one operator at a time; conversions and evolution refuse a channel
+// whose right list is non-empty and of another length than the left. This is the only form built from
 // matrices; every other form is converted from it or from each other.
 
 #include <string>
@@ -34,8 +34,9 @@ public:
     explicit Kraus(const ComplexMatrix& matrix);
     explicit Kraus(const Eigen::MatrixXcd& matrix);
     // `other`, of any form, as Kraus operators: a single list when its Choi
-    // matrix is positive semidefinite (within 1e-4), else the exact pairs of
-    // the Choi matrix's singular value decomposition.
+    // matrix is Hermitian and positive semidefinite (both within 1e-12 of its
+    // norm), else the exact pairs of the Choi matrix's singular value
+    // decomposition. A non-finite Choi matrix is refused.
     explicit Kraus(const QuantumChannel& other);
 
     const std::vector<ComplexMatrix>& left() const { return m_kraus_left; }

@@ -81,12 +81,18 @@ public:
     // Column stacking: (i, j) goes to index i + row_total() * j.
     Matrix vectorize_to_row() const;
     Matrix vectorize_to_col() const;
+    // Divides by L2(); refuses a zero, infinite or NaN norm.
     void normalize_by_L2();
 
     bool is_hermitian() const;
+    bool is_finite() const;
+    // Refuses a matrix with an infinite or NaN element: "matrix is not finite".
+    void check_finite() const;
     bool operator==(const Matrix& other) const;
-    // The Euclidean norm of a vector, the largest singular value otherwise
-    // (0 for a matrix without elements); the imaginary part is zero.
+    // The Euclidean norm of a vector (scaled, so neither tiny nor huge
+    // entries under- or overflow), the largest singular value otherwise (0 for
+    // a matrix without elements; a non-finite matrix is refused); the
+    // imaginary part is zero.
     Value L2() const;
     EigenSolver get_eigen_solver() const;
 
@@ -102,6 +108,7 @@ private:
     // The values `at` reads over rows x cols, side-table entries included.
     Dense _read_block(size_t rows, size_t cols) const;
     Matrix _vectorized(bool as_column) const;
+    void _divide_parts(double divisor);
 
     Dense m_data;
     std::map<Position, Value> m_outside;

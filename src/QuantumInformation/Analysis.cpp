@@ -1,6 +1,8 @@
 #include "QuantumInformation/Analysis.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -12,6 +14,8 @@ namespace {
 // Allowed distance of a probability sum from 1.
 constexpr double kSumTolerance = 1e-6;
 constexpr double kSqrt2 = 1.4142135623730951;
+// The most steps of dx the continuous divergence takes.
+constexpr double kMaxKLSteps = 1e9;
 
 const char* const kHellingerNegative[] = {
     "\nError: \t<Code Pos> Analysis hellinger_distance\n\t<Requestment>Probability vals should be no negative.\n"
@@ -44,9 +48,19 @@ void check_kl_sum(double sum, char name) {
 }
 
 void check_kl_value(double value, size_t index, char name) {
+    if (std::isnan(value))
+        throw_kl_error("Probability values should be numbers",
+                       fmt::format("Here, the {}th probability value of {} is NaN", index, name));
     if (value < 0)
         throw_kl_error("Probability values should not be negative",
                        fmt::format("Here, the {}th probability value of {} is negative", index, name));
+}
+
+// p ln(p / q): 0 where p is 0, +inf where only q is 0.
+double kl_term(double p, double q) {
+    if (p == 0) return 0;
+    if (q == 0) return std::numeric_limits<double>::infinity();
+    return p * std::log(p / q);
 }
 
 // Checks one distribution (`side` 0 for p, 1 for q) and divides it by its sum.
@@ -98,11 +112,9 @@ double KL_divergence(const std::vector<double>& p, const std::vector<double>& q)
     for (size_t i = 0; i < p.size(); ++i) {
         check_kl_value(p[i], i, 'p');
         check_kl_value(q[i], i, 'q');
-        if (p[i] > 0 && q[i] > 0) {
-            acc += p[i] * std::log(p[i] / q[i]);
-            sum_p += p[i];
-            sum_q += q[i];
-        }
+        sum_p += p[i];
+        sum_q += q[i];
+        acc += kl_term(p[i], q[i]);
     }
     check_kl_sum(sum_p, 'p');
     check_kl_sum(sum_q, 'q');
@@ -112,8 +124,18 @@ double KL_divergence(const std::vector<double>& p, const std::vector<double>& q)
 double KL_divergence(std::function<double(double)> p, std::function<double(double)> q, double x_start,
                      double x_end, double dx) {
     if (!(dx > 0)) throw_kl_error("The step dx should be positive", fmt::format("Here, dx is {}", dx));
+    if (!std::isfinite(x_start) || !std::isfinite(x_end) || !std::isfinite(dx))
+        throw_kl_error("The range and the step should be finite",
+                       fmt::format("Here, the range is [{}, {}) and dx is {}", x_start, x_end, dx));
+    const double steps = x_end > x_start ? std::ceil((x_end - x_start) / dx) : 0.0;
+    if (!(steps <= kMaxKLSteps))
+        throw_kl_error(fmt::format("The range should hold at most {} steps of dx", kMaxKLSteps),
+                       fmt::format("Here, it holds {:.3g} steps", steps));
     double acc = 0;
-    for (double x = x_start; x < x_end; x += dx) {
+    // x is computed from the step count, so rounding never stalls it.
+    for (std::uint64_t k = 0;; ++k) {
+        const double x = x_start + static_cast<double>(k) * dx;
+        if (!(x < x_end)) break;
         if (!(x + dx > x))
             throw_kl_error("The step dx should move x forward",
                            fmt::format("Here, x + dx == x at x = {} with dx = {}", x, dx));
@@ -122,7 +144,9 @@ double KL_divergence(std::function<double(double)> p, std::function<double(doubl
             throw_kl_error("Probability values should not be negative",
                            "Here, generate a negative probability value by probability density function p ");
         const double w = q(x);
-        if (w > 0 && v > 0) acc += v * std::log(v / w) * dx;
+        if (std::isnan(v) || std::isnan(w))
+            throw_kl_error("Probability values should be numbers", fmt::format("Here, p or q is NaN at x = {}", x));
+        acc += kl_term(v, w < 0 ? 0.0 : w) * dx;
     }
     return acc;
 }

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <bit>
+#include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "QuantumInformation/PauliBasis.h"
 #include "QuantumInformation/Reshuffle.h"
@@ -59,7 +62,14 @@ size_t pauli_qubits(size_t input_dim) {
 
 const std::vector<ComplexMatrix>& partner_list(const std::vector<ComplexMatrix>& left,
                                                const std::vector<ComplexMatrix>& right) {
-    return right.size() == left.size() ? right : left;
+    if (right.empty()) return left;
+    if (right.size() != left.size())
+        throw std::runtime_error(fmt::format("\nError: \t<Code Pos> Kraus Kraus::convert\n"
+                                             "\t<Requestment> The right Kraus list should be empty or as long as "
+                                             "the left one.\n\t<Problem> Here, the left list holds {} operators and "
+                                             "the right list {}.\n",
+                                             left.size(), right.size()));
+    return right;
 }
 
 ComplexMatrix kraus_matrix(Representation target, const std::vector<ComplexMatrix>& left,

@@ -22,7 +22,8 @@ using Representation = QuantumChannel::Representation;
 // the integer part of log2(d_i) (0 for d_i = 0).
 size_t pauli_qubits(size_t input_dim);
 
-// The list paired with `left`: `right` when it is as long, else `left`.
+// The list paired with `left`: `left` when `right` is empty, else `right`,
+// which must then be as long as `left`.
 const std::vector<ComplexMatrix>& partner_list(const std::vector<ComplexMatrix>& left,
                                                const std::vector<ComplexMatrix>& right);
 

@@ -5,21 +5,36 @@
 #include <stdexcept>
 
 #include <Eigen/Eigenvalues>
+#include <fmt/format.h>
 
 #include "QuantumInformation/Unitary.h"
+#include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
 
 namespace {
 
 constexpr double kTolerance = 1e-4;
+// A valid state equals its adjoint within this fraction of its norm.
+constexpr double kHermitianTolerance = 1e-10;
 using Element = std::complex<double>;
 
 bool close(Element a, Element b) {
     return std::abs(a.real() - b.real()) < kTolerance && std::abs(a.imag() - b.imag()) < kTolerance;
 }
 
-size_t side_of(size_t qubits) { return size_t{1} << qubits; }
+// 2^qubits, refused before the shift when the square matrix cannot be held.
+size_t side_of(size_t qubits) {
+    check_dense_qubits("DensityMatrix", qubits, 2, sizeof(Element));
+    return size_t{1} << qubits;
+}
+
+// n, after refusing a matrix over n qubits that cannot be held; checked
+// before the qubit list of n entries is made.
+size_t fitting_qubits(size_t n) {
+    side_of(n);
+    return n;
+}
 
 size_t longest_row(const DensityMatrix::Rows& data) {
     size_t longest = 0;
@@ -29,9 +44,25 @@ size_t longest_row(const DensityMatrix::Rows& data) {
 
 void refuse_empty(bool empty);
 
-// The data itself, after refusing data without any element.
-const DensityMatrix::Rows& nonempty(const DensityMatrix::Rows& data) {
+[[noreturn]] void refuse_shape(const std::string& problem) {
+    throw std::runtime_error("\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                             "\t<Requirement> The data should be a square matrix.\n\t<Problem> " +
+                             problem + "\n");
+}
+
+void refuse_non_square(size_t rows, size_t cols) {
+    if (rows != cols) refuse_shape(fmt::format("Here, it is {} x {}.", rows, cols));
+}
+
+// The data itself, after refusing data without any element, ragged rows and
+// a row count other than the row length.
+const DensityMatrix::Rows& square(const DensityMatrix::Rows& data) {
     refuse_empty(std::max(data.size(), longest_row(data)) == 0);
+    for (size_t i = 0; i < data.size(); ++i)
+        if (data[i].size() != data.front().size())
+            refuse_shape(fmt::format("Here, row {} holds {} elements and row 0 holds {}.", i, data[i].size(),
+                                     data.front().size()));
+    refuse_non_square(data.size(), data.front().size());
     return data;
 }
 
@@ -46,7 +77,8 @@ void refuse_empty(bool empty) {
 
 DensityMatrix::DensityMatrix() : DensityMatrix(std::vector<size_t>{0}, Q2Q1Q0) {}
 
-DensityMatrix::DensityMatrix(size_t n) : DensityMatrix(descending_qubits(n), Q2Q1Q0) { validate(); }
+// |0...0><0...0| is valid by construction.
+DensityMatrix::DensityMatrix(size_t n) : DensityMatrix(descending_qubits(fitting_qubits(n)), Q2Q1Q0) {}
 
 DensityMatrix::DensityMatrix(std::vector<size_t> qubits, SystemType system_type)
     : SquareMatrix(side_of(qubits.size()), side_of(qubits.size()), MatrixShape::SQUARE),
@@ -86,12 +118,13 @@ DensityMatrix::DensityMatrix(std::vector<size_t> qubits, const Rows& data, Syste
 
 DensityMatrix::DensityMatrix(const Rows& data)
     : DensityMatrix(descending_qubits(qubits_for(std::max(data.size(), longest_row(data)))),
-                    nonempty(data), Q2Q1Q0) {}
+                    square(data), Q2Q1Q0) {}
 
 DensityMatrix::DensityMatrix(const Eigen::MatrixXcd& data)
     : SquareMatrix(0, 0, MatrixShape::SQUARE), State() {
     const size_t extent = static_cast<size_t>(std::max(data.rows(), data.cols()));
     refuse_empty(data.size() == 0);
+    refuse_non_square(size_t(data.rows()), size_t(data.cols()));
     m_qubits = descending_qubits(qubits_for(extent));
     set_totals(side_of(m_qubits.size()), side_of(m_qubits.size()));
     for (Eigen::Index i = 0; i < data.rows(); ++i)
@@ -106,13 +139,14 @@ void DensityMatrix::repair_dim() {
 }
 
 bool DensityMatrix::is_valid() const {
-    Element trace = 0;
-    for (size_t i = 0; i < dim(); ++i) trace += at(i, i);
+    if (row_total() != col_total() || !is_finite()) return false;
+    const Eigen::MatrixXcd rho = dense_copy();
+    if ((rho - rho.adjoint()).norm() > kHermitianTolerance * rho.norm()) return false;
+    const Element trace = rho.trace();
     if (!(std::abs(trace.real() - 1) < kTolerance && std::abs(trace.imag()) < kTolerance)) return false;
-    // Rank-deficient states round to eigenvalues slightly below zero; NaN is never valid.
-    const auto solver = get_eigen_solver();
-    const auto& values = solver.eigenvalues();
-    return std::all_of(values.begin(), values.end(), [](Element v) { return v.real() >= -kTolerance; });
+    // Rank-deficient states round to eigenvalues slightly below zero.
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXcd> solver(rho, Eigen::EigenvaluesOnly);
+    return solver.info() == Eigen::Success && solver.eigenvalues().minCoeff() >= -kTolerance;
 }
 
 void DensityMatrix::validate() const {

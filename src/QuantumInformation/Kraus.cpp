@@ -16,10 +16,13 @@ namespace {
 
 using Dense = ComplexMatrix::Dense;
 
-// Eigenvalues below this classify a Hermitian Choi matrix as not positive.
-constexpr double kNegativeEigenvalue = -1e-4;
-// Eigenvalues up to this are rounding noise of a rank-deficient Choi matrix.
-constexpr double kZeroEigenvalue = 1e-12;
+// Relative to the Choi matrix's norm: the distance from its adjoint below
+// which it counts as Hermitian, and the eigenvalue magnitude below which an
+// eigenvalue is rounding noise (dropped when positive; when negative, beyond
+// it the matrix is not positive and takes the exact pairs).
+constexpr double kRelativeTolerance = 1e-12;
+
+bool is_hermitian_within_norm(const Dense& m) { return (m - m.adjoint()).norm() <= kRelativeTolerance * m.norm(); }
 
 std::runtime_error dimension_error(const std::string& position) {
     return std::runtime_error("\nError: \t<Code Pos> Kraus " + position +
@@ -151,10 +154,12 @@ void Kraus::_decompose(const QuantumChannel& other) {
     _take_lists({}, {});
     m_output_dim = output_dim;
     m_input_dim = input_dim;
-    if (choi.is_hermitian())
-        _decompose_positive(choi.dense_copy());
+    choi.check_finite();
+    const Dense dense = choi.dense_copy();
+    if (is_hermitian_within_norm(dense))
+        _decompose_positive(dense);
     else
-        _decompose_pairs(choi.dense_copy());
+        _decompose_pairs(dense);
 }
 
 // Choi = sum lambda_i v_i v_i^dagger over its eigenvalues gives the single list
@@ -165,9 +170,10 @@ void Kraus::_decompose_positive(const Dense& choi) {
         throw std::runtime_error("\nError: \t<Code Pos> Kraus Kraus::from_choi\n"
                                  "\t<Problem> Eigen::SelfAdjointEigenSolver failed on the Choi matrix.\n");
     const Eigen::VectorXd& values = solver.eigenvalues();
-    if (values.size() != 0 && values.minCoeff() < kNegativeEigenvalue) return _decompose_pairs(choi);
+    const double cut = values.size() == 0 ? 0.0 : kRelativeTolerance * values.cwiseAbs().maxCoeff();
+    if (values.size() != 0 && values.minCoeff() < -cut) return _decompose_pairs(choi);
     for (Eigen::Index i = 0; i < values.size(); ++i)
-        if (values(i) > kZeroEigenvalue)
+        if (values(i) > cut)
             m_kraus_left.push_back(
                 unvec(solver.eigenvectors().col(i), std::sqrt(values(i)), m_output_dim, m_input_dim));
     if (m_kraus_left.empty()) m_kraus_left.emplace_back(m_output_dim, m_input_dim, MatrixShape::UNSET);
@@ -177,6 +183,9 @@ void Kraus::_decompose_positive(const Dense& choi) {
 // L_i = unvec(sqrt(sigma_i) u_i), R_i = unvec(sqrt(sigma_i) v_i).
 void Kraus::_decompose_pairs(const Dense& choi) {
     const Eigen::JacobiSVD<Dense> svd(choi, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    if (svd.info() != Eigen::Success)
+        throw std::runtime_error("\nError: \t<Code Pos> Kraus Kraus::from_choi\n"
+                                 "\t<Problem> Eigen::JacobiSVD failed on the Choi matrix.\n");
     const auto& sigma = svd.singularValues();
     for (Eigen::Index i = 0; i < sigma.size(); ++i) {
         const double root = std::sqrt(sigma(i));

@@ -8,6 +8,8 @@
 #include <Eigen/SVD>
 #include <fmt/format.h>
 
+#include "Utils/MemoryLimit.h"
+
 namespace Vexil3::QuantumInformation {
 
 namespace {
@@ -54,6 +56,16 @@ Dense product_elementwise(const Dense& left, const Dense& right) {
     return out;
 }
 
+// The Euclidean norm, computed on the entries divided by the largest part so
+// that neither tiny (even subnormal) nor huge entries under- or overflow.
+template <typename Dense>
+double scaled_norm(const Dense& v) {
+    const double largest = std::max(v.real().cwiseAbs().maxCoeff(), v.imag().cwiseAbs().maxCoeff());
+    if (!(largest > 0) || !std::isfinite(largest)) return v.size() == 0 ? 0.0 : v.norm();
+    const auto scaled = v.unaryExpr([largest](auto x) { return decltype(x)(x.real() / largest, x.imag() / largest); });
+    return scaled.norm() * largest;
+}
+
 [[noreturn]] void throw_convert_error(const std::string& requirement, const std::string& problem) {
     throw std::runtime_error("Error: \t<Code Pos> : MatrixInterface Matrix::convert\n\t<Requirement>: " + requirement +
                              "\n\t<Problem>: " + problem + "\n");
@@ -96,9 +108,22 @@ Matrix<Value>::Matrix() : Matrix(Dense(0, 0), MatrixShape::UNSET) {}
 template <typename Value>
 Matrix<Value>::Matrix(Dense data, MatrixShape status) : m_data(std::move(data)), m_status(status) {}
 
+namespace {
+
+// The rows, after refusing a rows x cols matrix that cannot be held.
+size_t checked_rows(size_t rows, size_t cols, size_t element_bytes) {
+    const std::uint64_t count = cols != 0 && rows > UINT64_MAX / cols ? UINT64_MAX : std::uint64_t(rows) * cols;
+    check_element_count("Matrix", count, element_bytes);
+    return rows;
+}
+
+}  // namespace
+
 template <typename Value>
 Matrix<Value>::Matrix(size_t rows, size_t cols, MatrixShape status)
-    : Matrix(Dense::Zero(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(cols)), status) {
+    : Matrix(Dense::Zero(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(Value))),
+                         static_cast<Eigen::Index>(cols)),
+             status) {
     if (status != MatrixShape::IDENTITY) return;
     for (size_t i = 0; i < rows; ++i) set_element(i, i, Value{1});
 }
@@ -268,13 +293,41 @@ Matrix<Value> Matrix<Value>::vectorize_to_col() const {
 }
 
 template <typename Value>
+void Matrix<Value>::_divide_parts(double divisor) {
+    // Parts divided one by one: a complex quotient goes through |divisor|^2,
+    // which underflows for tiny divisors.
+    const auto divide = [divisor](Value v) { return Value(v.real() / divisor, v.imag() / divisor); };
+    m_data = m_data.unaryExpr(divide).eval();
+    for (auto& entry : m_outside) entry.second = divide(entry.second);
+}
+
+template <typename Value>
 void Matrix<Value>::normalize_by_L2() {
-    m_data /= L2();
+    const auto norm = L2().real();
+    if (!(norm > 0) || !std::isfinite(norm))
+        throw std::runtime_error(fmt::format("the norm is {}; only a finite, nonzero norm can be normalised", norm));
+    // Brought near 1 first, so that a subnormal norm loses no precision.
+    const double largest = std::max(m_data.real().cwiseAbs().maxCoeff(), m_data.imag().cwiseAbs().maxCoeff());
+    if (largest > 0) _divide_parts(largest);
+    _divide_parts(L2().real());
 }
 
 template <typename Value>
 bool Matrix<Value>::is_hermitian() const {
     return *this == hermitian_conjugate();
+}
+
+template <typename Value>
+bool Matrix<Value>::is_finite() const {
+    if (!m_data.allFinite()) return false;
+    return std::all_of(m_outside.begin(), m_outside.end(), [](const auto& entry) {
+        return std::isfinite(entry.second.real()) && std::isfinite(entry.second.imag());
+    });
+}
+
+template <typename Value>
+void Matrix<Value>::check_finite() const {
+    if (!is_finite()) throw std::runtime_error("matrix is not finite");
 }
 
 template <typename Value>
@@ -285,10 +338,12 @@ bool Matrix<Value>::operator==(const Matrix& other) const {
 
 template <typename Value>
 Value Matrix<Value>::L2() const {
-    if (m_status == MatrixShape::COLUMN_VECTOR) return Value{_read_block(dim(), 1).norm()};
-    if (m_status == MatrixShape::ROW_VECTOR) return Value{_read_block(1, dim()).norm()};
+    if (m_status == MatrixShape::COLUMN_VECTOR) return Value{scaled_norm(_read_block(dim(), 1))};
+    if (m_status == MatrixShape::ROW_VECTOR) return Value{scaled_norm(_read_block(1, dim()))};
     if (m_data.size() == 0) return Value{0};
+    check_finite();
     const Eigen::JacobiSVD<Dense> svd(m_data);
+    if (svd.info() != Eigen::Success) throw std::runtime_error("singular value decomposition failed");
     return Value{svd.singularValues()(0)};
 }
 
@@ -312,6 +367,7 @@ Matrix<Value> Matrix<Value>::convert(const std::vector<size_t>& self, const std:
     if (self.empty()) throw_convert_error("The input param self shouldn't be 0.", "Here, it's 0.");
     if (target.empty()) throw_convert_error("The input param target shouldn't be 0.", "Here, it's 0.");
     check_qubit_lists(self, target);
+    check_dense_qubits("Matrix::convert", target.size(), 2, sizeof(Value));
 
     const size_t extra = target.size() - self.size();
     const Matrix extended =

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "QuantumInformation/Unitary.h"
+#include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
 
@@ -21,6 +22,19 @@ void refuse_empty(bool empty) {
                                  "\t<Problem> No amplitudes were given; a state needs at least one.\n");
 }
 
+// 2^n amplitudes, refused before the shift when they cannot be held.
+size_t amplitude_count(size_t qubits) {
+    check_dense_qubits("StateVector", qubits, 1, sizeof(std::complex<double>));
+    return size_t{1} << qubits;
+}
+
+// n, after refusing a register whose amplitudes cannot be held; checked
+// before the qubit list of n entries is made.
+size_t fitting_qubits(size_t n) {
+    amplitude_count(n);
+    return n;
+}
+
 template <typename Amplitudes>
 const Amplitudes& nonempty(const Amplitudes& amps) {
     refuse_empty(amps.empty());
@@ -31,12 +45,12 @@ const Amplitudes& nonempty(const Amplitudes& amps) {
 
 // The matrix base is built first, so it reads the qubit count before the list moves.
 StateVector::StateVector(std::vector<size_t> qubits, SystemType system_type, Zeros)
-    : ComplexMatrix(size_t{1} << qubits.size(), 1, MatrixShape::COLUMN_VECTOR),
+    : ComplexMatrix(amplitude_count(qubits.size()), 1, MatrixShape::COLUMN_VECTOR),
       State(std::move(qubits), system_type) {}
 
 StateVector::StateVector() : StateVector(std::vector<size_t>{0}, Q2Q1Q0) {}
 
-StateVector::StateVector(size_t n) : StateVector(descending_qubits(n), Q2Q1Q0) {}
+StateVector::StateVector(size_t n) : StateVector(descending_qubits(fitting_qubits(n)), Q2Q1Q0) {}
 
 StateVector::StateVector(std::vector<size_t> qubits, SystemType system_type)
     : StateVector(std::move(qubits), system_type, Zeros{}) {

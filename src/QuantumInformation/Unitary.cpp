@@ -11,6 +11,7 @@
 
 #include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
 
@@ -82,7 +83,10 @@ bool has_gate_matrix(GateType type) {
 
 size_t circuit_dimension(const QCircuit& circuit) {
     const std::vector<size_t> qubits = circuit.qubits();
-    return qubits.empty() ? 1 : size_t{1} << (*std::max_element(qubits.begin(), qubits.end()) + 1);
+    if (qubits.empty()) return 1;
+    const size_t count = *std::max_element(qubits.begin(), qubits.end()) + 1;
+    check_dense_qubits("circuit", count, 1, sizeof(std::complex<double>));
+    return size_t{1} << count;
 }
 
 Amplitudes simulate_circuit(const QCircuit& circuit, const Amplitudes& initial) {
@@ -102,6 +106,7 @@ void Unitary::evolve_cols(QProg& prog, const Amplitudes& in, Amplitudes& out) {
 Unitary::Unitary(const QCircuit& circuit, SystemType)
     : SquareMatrix(0, 0, MatrixShape::SQUARE), State({}, Q2Q1Q0) {
     const size_t dimension = circuit_dimension(circuit);
+    check_dense_qubits("Unitary", qubits_for(dimension), 2, sizeof(std::complex<double>));
     // The circuit is flattened once; each worker replays the gates on its own
     // machine, one basis column at a time.
     const std::vector<QGate> gates = circuit.gate_operations(false);
@@ -161,6 +166,7 @@ ComplexMatrix Unitary::from_circuit(std::vector<size_t>& order, const QCircuit& 
         throw std::runtime_error("\nError:\n\t<Code Pos>Unitary Unitary::from_circuit\n"
                                  "\t<Requstment>all_qbits_with_order.size() shuldn't be 0\n"
                                  "\t<Problem>Here,all_qbits_with_order.size() == 0.\n");
+    check_dense_qubits("Unitary", order.size(), 2, sizeof(std::complex<double>));
     const size_t side = size_t{1} << order.size();
     const std::vector<QGate> gates = circuit.gate_operations(false);
     if (gates.empty()) return ComplexMatrix(side, side, MatrixShape::IDENTITY);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "CircuitTestSupport.h"
 #include "RandomGate.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
@@ -9,6 +11,7 @@
 #include "Core/Noise/QuantumError.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "TestSupport.h"
+#include "Utils/MemoryLimit.h"
 
 using namespace Vexil3;
 using namespace circuit_test;
@@ -75,20 +78,6 @@ TEST(CPUQVM, GateEdgeCases) {
     prog.append(QGate(IDLE, {1}, {3}));
     machine.run(prog, 1);
     EXPECT_NEAR(std::abs(machine.result().m_final_state[1]), std::sqrt(0.5), 1e-15);
-
-    QCircuit repeated;
-    repeated.append_gate(QGate(X, {0}, {1, 1}, {}));
-    QCircuit outer;
-    outer.append_gate(QGate(X, {1}, {}));
-    outer.append_circuit(repeated);
-    const Amplitudes state = run_state<double>(outer, 2);
-    EXPECT_EQ(state[3], std::complex<double>(1, 0));
-
-    QProg clash;
-    clash.append(QGate(X, {0}, {0}, {}));
-    const std::string line = expect_throw_with<std::runtime_error>([&] { machine.run(clash, 1); },
-                                                                   "Repeated qubit positions found.");
-    EXPECT_NE(line.find(" process_gate Repeated qubit positions found.\n"), std::string::npos);
 }
 
 TEST(CPUQVM, InitialStateAndEvolve) {
@@ -160,18 +149,25 @@ TEST(CPUQVM, KeysPutTheHighestBitFirstAndReadOutErrorsMix) {
     machine.run(prog, 10);
     EXPECT_EQ(machine.result().m_counts, (std::unordered_map<std::string, size_t>{{"01", 10}}));
 
-    // Read-out errors: reported distribution is R^T p for p = (sin^2, cos^2) of the angle.
-    QProg noisy;
-    noisy.append(QGate(RY, {0}, {1.0}));
+    // Read-out errors: the reported distribution is R^T p for p = (cos^2, sin^2) of
+    // half the angle, whether the shots are sampled from one simulation or a
+    // later gate on the qubit makes every shot collapse. Without the read-out
+    // P(1) would be 0.23, with it 0.62: far apart beyond the 6-sigma bound.
     QMeasure m(Qubit{0}, CBit{0, 0});
-    m.set_read_out_error({{0.9, 0.1}, {0.3, 0.7}});
-    noisy.append(m);
-    constexpr size_t kShots = 100000;
-    machine.run(noisy, kShots);
+    m.set_read_out_error({{0.5, 0.5}, {0.0, 1.0}});
     const double p1 = std::pow(std::sin(0.5), 2);
-    const double reported1 = (1 - p1) * 0.1 + p1 * 0.7;
-    const double count1 = double(machine.result().m_counts["1"]);
-    EXPECT_LT(std::abs(count1 - kShots * reported1), 6 * std::sqrt(kShots * reported1 * (1 - reported1)));
+    const double reported1 = (1 - p1) * 0.5 + p1;
+    for (const bool collapse : {false, true}) {
+        QProg noisy;
+        noisy.append(QGate(RY, {0}, {1.0}));
+        noisy.append(m);
+        if (collapse) noisy.append(QGate(X, {0}, {}));
+        constexpr size_t kShots = 20000;
+        machine.run(noisy, kShots);
+        const double count1 = double(machine.result().m_counts["1"]);
+        EXPECT_LT(std::abs(count1 - kShots * reported1), 6 * std::sqrt(kShots * reported1 * (1 - reported1)))
+            << "collapse " << collapse;
+    }
 
     QMeasure short_matrix(Qubit{0}, CBit{0, 0});
     short_matrix.set_read_out_error({{1.0, 0.0}});
@@ -258,6 +254,22 @@ TEST(QResult, RecordsAndProbabilities) {
     EXPECT_EQ(QResult{}.get_prob_list({}), std::vector<double>{0.0});
 }
 
+TEST(CPUQVM, KrausOperationsRunUnderAnEnabledNoiseModel) {
+    set_simulation_seed(5150);
+    // A certain decay of |1> to |0>; the model's error on qubit 1 leaves qubit 0 alone.
+    QProg prog;
+    prog.append(QGate(X, {0}, {}));
+    prog.append(Karus({0}, {{1, 0, 0, 0}, {0, 1, 0, 0}}));
+    prog.append(QGate(H, {1}, {}));
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+    NoiseModel model;
+    model.add_quantum_error(pauli_x_error(1.0), H, {1});
+    CPUQVM<double> machine;
+    machine.run(prog, 50, model);
+    EXPECT_EQ(machine.result().m_counts, (std::unordered_map<std::string, size_t>{{"0", 50}}));
+    clear_simulation_seed();
+}
+
 TEST(CPUQVM, NoisyRunsAverageToTheExactChannel) {
     set_simulation_seed(31337);
     const double theta = 1.1, gamma = 0.3, flip = 0.25;
@@ -288,4 +300,16 @@ TEST(CPUQVM, NoisyRunsAverageToTheExactChannel) {
         EXPECT_LT(std::abs(count - kShots * p), 6 * std::sqrt(kShots * p * (1 - p))) << text;
     }
     clear_simulation_seed();
+}
+
+TEST(CPUQVM, RegistersBeyondMemoryAreRefusedBeforeAllocation) {
+    QProg wide;
+    wide.append(QGate(H, {40}, {}));
+    CPUQVM<double> machine;
+    expect_throw_with<std::runtime_error>([&] { machine.run(wide, 1); },
+                                          fmt::format("init_state: 41 qubits need 35184372088832 bytes; at most {} "
+                                                      "bytes can be allocated",
+                                                      allocation_limit_bytes()));
+    QStateCPU<float> engine;
+    EXPECT_THROW(engine.init_state(64, {}), std::runtime_error);
 }

@@ -22,9 +22,7 @@ TEST(CreateGate, NameTableCases) {
     };
     const Case cases[] = {
         {"TOFFOLI", {0, 1, 2}, {}, X, {2}, {0, 1}, {}},
-        {"TOFFOLI", {1, 1, 0}, {}, X, {0}, {1, 1}, {}},
         {"CRZ", {3, 5}, {0.25}, RZ, {5}, {3}, {0.25}},
-        {"CRX", {4, 4}, {1.0}, RX, {4}, {4}, {1.0}},
         {"CRY", {0, 1}, {2.0}, RY, {1}, {0}, {2.0}},
         {"IDLE", {1}, {2.9}, IDLE, {1}, {}, {2.0}},
         {"IDLE", {1}, {-3.0}, IDLE, {1}, {}, {0.0}},
@@ -33,7 +31,6 @@ TEST(CreateGate, NameTableCases) {
         {"U4", {0}, {0.1, 0.2, 0.3, 0.4}, U4, {0}, {}, {0.1, 0.2, 0.3, 0.4}},
         {"U3", {0}, {0.1, 0.2, 0.3, 0.4}, U3, {0}, {}, {0.1, 0.2, 0.3}},
         {"H", {1, 2}, {7.0}, H, {1}, {}, {}},
-        {"CNOT", {3, 3}, {}, CNOT, {3, 3}, {}, {}},
         {"CU", {2, 0}, {1, 2, 3, 4}, CU, {2, 0}, {}, {1, 2, 3, 4}},
         {"RPHI", {0}, {0.5, 0.6}, RPHI, {0}, {}, {0.5, 0.6}},
         {"ECHO", {2}, {}, ECHO, {2}, {}, {}},
@@ -49,6 +46,23 @@ TEST(CreateGate, NameTableCases) {
         EXPECT_EQ(gate.control_qubits(), c.controls) << c.name;
         EXPECT_EQ(gate.parameters(), c.parameters) << c.name;
     }
+}
+
+TEST(CreateGate, RepeatedQubitsAreRefused) {
+    const struct {
+        const char* name;
+        Qubits qubits;
+        const char* message;
+    } cases[] = {
+        {"CNOT", {0, 0}, "qubit 0 is listed twice"},
+        {"TOFFOLI", {0, 0, 1}, "qubit 0 is listed twice"},
+        {"TOFFOLI", {0, 1, 1}, "You have set same control and target qubit 1"},
+        {"CRX", {4, 4}, "qubit 4 is both a control and a target"},
+    };
+    for (const auto& c : cases)
+        expect_throw_with<std::runtime_error>([&] { create_gate(c.name, c.qubits, {1.0}); }, c.message);
+    // Qubits beyond those a kind takes are still ignored, repeated or not.
+    EXPECT_EQ(create_gate("H", {1, 1}, {}).target_qubits(), Qubits{1});
 }
 
 TEST(CreateGate, KnownNames) {
@@ -97,18 +111,34 @@ TEST(GatePower, OneTargetGatesBecomeU4) {
     EXPECT_TRUE(same_unitary(QGate(U3, {0}, {0.3, 1.1, -0.4}).power(1.0), QGate(U3, {0}, {0.3, 1.1, -0.4})));
 }
 
-TEST(GatePower, OtherGatesAndControls) {
-    const QGate cnot = QGate(CNOT, {0, 1}, {}).dagger();
-    const QGate same = cnot.power(2.0);
-    EXPECT_EQ(same.gate_type(), CNOT);
-    EXPECT_EQ(same.target_qubits(), (Qubits{0, 1}));
-    EXPECT_TRUE(same.is_dagger());
-
-    const QGate controlled = QGate(RX, {0}, {1}, {0.4}).power(0.5);
+TEST(GatePower, ControlsAndDaggerAreKept) {
+    const QGate rx(RX, {0}, {1}, {0.4});
+    const QGate controlled = rx.power(0.5);
     EXPECT_EQ(controlled.gate_type(), U4);
     EXPECT_EQ(controlled.target_qubits(), Qubits{0});
-    EXPECT_TRUE(controlled.control_qubits().empty());
+    EXPECT_EQ(controlled.control_qubits(), Qubits{1});
     EXPECT_FALSE(controlled.is_dagger());
+    const Eigen::MatrixXcd root = controlled.matrix(true);
+    EXPECT_TRUE((root * root).isApprox(rx.matrix(true), 1e-12));
+
+    // Two controls on X: the Toffoli of the factory.
+    const QGate toffoli(X, {2}, {0, 1}, {});
+    const Eigen::MatrixXcd toffoli_root = toffoli.power(0.5).matrix(true);
+    EXPECT_TRUE((toffoli_root * toffoli_root).isApprox(toffoli.matrix(true), 1e-12));
+
+    const QGate s_dagger = QGate(S, {0}, {}).dagger();
+    EXPECT_TRUE(same_unitary(s_dagger.power(1.0), s_dagger));
+}
+
+TEST(GatePower, GatesThatCannotBeRaisedAreRefused) {
+    expect_throw_with<std::runtime_error>([] { QGate(CNOT, {0, 1}, {}).power(0.5); },
+                                          "gate CNOT acts on 2 targets; only a gate on one target can be raised to "
+                                          "a power.");
+    expect_throw_with<std::runtime_error>([] { QGate(TOFFOLI, {0, 1, 2}, {}).power(0.5); },
+                                          "gate TOFFOLI acts on 3 targets; only a gate on one target can be raised "
+                                          "to a power.");
+    expect_throw_with<std::runtime_error>([] { QGate(P0, {0}, {}).power(0.5); },
+                                          "gate P0 is not unitary; only a unitary gate can be raised to a power.");
 }
 
 TEST(GatePower, GatesWithoutATwoByTwoMatrixAreRefused) {

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <complex>
 
+#include <fmt/format.h>
+
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "TestSupport.h"
+#include "Utils/MemoryLimit.h"
 
 using namespace Vexil3;
 using cd = std::complex<double>;
@@ -195,7 +198,9 @@ TEST(GateExpansion, Failures) {
     std::vector<size_t> many(31);
     for (size_t k = 0; k < many.size(); ++k) many[k] = k + 1;
     expect_throw_with<std::runtime_error>([&] { QGate(X, {0}, many, {}).matrix(true); },
-                                          "a gate matrix spans 32 qubits; at most 31 can be expanded");
+                                          fmt::format("get_multi_controlled_unitary: 32 qubits need 2^68 bytes; at most "
+                                                      "{} bytes can be allocated",
+                                                      allocation_limit_bytes()));
 }
 
 TEST(GateExpansion, BinarySeries) {

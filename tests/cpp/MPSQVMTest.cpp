@@ -153,6 +153,21 @@ TEST(MPSQVM, SampledShotsMatchTheStateVectorEngine) {
     expect_engines_agree(sampled, 8);
 }
 
+TEST(MPSQVM, ReadOutErrorsApplyOnBothPaths) {
+    // A read-out that reports 1 for a true 0 half the time, on sampled shots
+    // (measurements at the end) and on collapsing ones (a gate follows).
+    std::mt19937 rng(7);
+    QProg sampled = random_program(rng, 6, 5, false);
+    QMeasure noisy(Qubit{2}, CBit{0, 0});
+    noisy.set_read_out_error({{0.5, 0.5}, {0.0, 1.0}});
+    sampled.append(noisy);
+    sampled.append(QMeasure(Qubit{4}, CBit{0, 1}));
+    expect_engines_agree(sampled, 21);
+    QProg collapsing = sampled;
+    collapsing.append(QGate(X, {2}, {}));
+    expect_engines_agree(collapsing, 22);
+}
+
 TEST(MPSQVM, KrausOperatorOnABellPairLeavesTheOtherQubitCertain) {
     // |0><1| or |0><0| on qubit 0 of a Bell pair: qubit 1 then reads what
     // qubit 0 held, and qubit 0 reads 0.

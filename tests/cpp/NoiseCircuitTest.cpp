@@ -148,17 +148,13 @@ TEST(NoiseCircuit, MeasurementsTakeTheirReadOutMatrix) {
     EXPECT_EQ(describe(apply_noise_model(prog, model)), (Lines{"M2>0 0.7", "M3>1 0.9"}));
 }
 
-TEST(NoiseCircuit, KrausOperationInTheInputIsRefused) {
+TEST(NoiseCircuit, KrausOperationsOfTheInputPassUnchanged) {
     QProg prog;
     prog.append(gate(H, {0}));
-    prog.append(Karus({0}, {{1, 0, 0, 1}}));
-    const std::string report = expect_throw_with<std::runtime_error>([&] { apply_noise_model(prog, NoiseModel()); },
-                                                                     "must be implemented by subclass.");
-    EXPECT_NE(report.find("process_karus must be implemented by subclass."), std::string::npos) << report;
-    // The next rewrite starts afresh.
-    QProg clean;
-    clean.append(gate(Y, {1}));
-    EXPECT_EQ(describe(apply_noise_model(clean, NoiseModel())), (Lines{"Y(1)"}));
+    prog.append(Karus({0}, {{1, 0, 0, 0}, {0, 0, 0, 1}}));
+    NoiseModel model;
+    model.add_all_qubit_quantum_error(amplitude_damping_error(0.1), H);
+    EXPECT_EQ(describe(apply_noise_model(prog, model)), (Lines{"H(0)", "K(0)x2", "K(0)x2"}));
 }
 
 TEST(NoiseCircuit, EveryRewriteDrawsAfresh) {

@@ -166,3 +166,15 @@ TEST(NoiseModel, ReadOutErrors) {
     EXPECT_EQ(model.read_out_error(2), second);
     EXPECT_EQ(model.read_out_error(3), every);
 }
+
+TEST(NoiseModel, QubitsBeyondTheKeyRangeNeverAliasSmallOnes) {
+    NoiseModel model;
+    model.add_quantum_error(pauli_x_error(0.5), H, {1});
+    model.add_read_out_error({{0.9, 0.1}, {0.2, 0.8}}, 1);
+    const size_t aliased = (size_t{1} << 32) + 1;  // 1 once cut to 32 bits
+    EXPECT_FALSE(model.check(H, {aliased}));
+    EXPECT_FALSE(model.read_out_error(aliased).has_value());
+    expect_throw_with<std::runtime_error>([&] { model.add_quantum_error(pauli_x_error(0.5), X, {aliased}); },
+                                          "add_quantum_error: qubit 4294967297 is beyond the largest qubit a noise "
+                                          "model holds (2147483647)");
+}

@@ -187,6 +187,35 @@ TEST(NoiseQuantumError, ComposeAndExpandOrder) {
     EXPECT_EQ(expanded.karus_matrices(), twice.karus_matrices());
 }
 
+TEST(NoiseQuantumError, PauliStringsWithoutKrausListsCombineAsTheirChannel) {
+    const QuantumError flip(QuantumError::PauliMap{{"X", 0.3}, {"I", 0.7}});
+    const QuantumError damping = amplitude_damping_error(0.4);
+    const KarusList flip_kraus{{std::sqrt(0.7), 0, 0, std::sqrt(0.7)}, {0, std::sqrt(0.3), std::sqrt(0.3), 0}};
+    for (const Eigen::MatrixXcd& rho : sample_states()) {
+        const Eigen::MatrixXcd flipped = apply_karus(flip_kraus, rho);
+        EXPECT_TRUE(apply_karus(damping.compose(flip).karus_matrices(), rho)
+                        .isApprox(apply_karus(damping.karus_matrices(), flipped), 1e-12));
+        EXPECT_TRUE(apply_karus(flip.expand(damping).karus_matrices(), rho)
+                        .isApprox(apply_karus(damping.karus_matrices(), flipped), 1e-12));
+        EXPECT_TRUE(apply_karus(flip.compose(flip).karus_matrices(), rho)
+                        .isApprox(apply_karus(flip_kraus, flipped), 1e-12));
+    }
+    // A tensor of two Pauli errors holds only strings; composing keeps it.
+    const QuantumError pair = pauli_x_error(0.2).tensor(pauli_z_error(0.1));
+    const QuantumError both = damping.tensor(damping).compose(pair);
+    const Eigen::MatrixXcd rho = Eigen::MatrixXcd::Identity(4, 4) / 4.0 + Eigen::MatrixXcd::Constant(4, 4, 0.05);
+    Eigen::MatrixXcd by_pair = Eigen::MatrixXcd::Zero(4, 4);
+    for (const auto& [key, w] : pair.error_ops()) {
+        // Letter 0 acts on qubit 0, the low bit.
+        Eigen::MatrixXcd p(4, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) p(r, c) = pauli(key[1])(r / 2, c / 2) * pauli(key[0])(r % 2, c % 2);
+        by_pair += w * p * rho * p.adjoint();
+    }
+    EXPECT_TRUE(apply_karus(both.karus_matrices(), rho)
+                    .isApprox(apply_karus(damping.tensor(damping).karus_matrices(), by_pair), 1e-12));
+}
+
 TEST(NoiseQuantumError, CombinationFailures) {
     const QuantumError two = amplitude_damping_error(0.2).tensor(amplitude_damping_error(0.3));
     const QuantumError map_only(QuantumError::PauliMap{{"X", 1.0}});
@@ -204,7 +233,6 @@ TEST(NoiseQuantumError, CombinationFailures) {
         {[&] { QuantumError copy = odd; copy.tensor_inplace(); }, "NoiseOpType error.", true},
         {[&] { two.expand(map_only); }, "expand qubit num error", false},
         {[&] { two.compose(map_only); }, "compose qubit num error", false},
-        {[&] { map_only.compose(map_only); }, "karus matrices is empty", false},
     };
     for (const Case& c : cases) {
         const std::string report = expect_throw_with<std::runtime_error>(c.call, c.message);

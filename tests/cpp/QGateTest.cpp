@@ -65,7 +65,8 @@ TEST(QGate, ControlOperations) {
     EXPECT_TRUE(plain.control_qubits().empty());
 
     const QGate x3(X, {0}, {});
-    EXPECT_EQ(x3.control(Qubits{3, 3}).control_qubits(), (Qubits{3, 3}));
+    expect_throw_with<std::runtime_error>([&] { x3.control(Qubits{3, 3}); }, "qubit 3 is listed twice");
+    expect_throw_with<std::runtime_error>([&] { x3.control(Qubits{0}); }, "qubit 0 is both a control and a target");
     EXPECT_EQ(QGate(X, {0}, {1, 2}, {}).control(size_t{5}).control_qubits(), Qubits{5});
     EXPECT_EQ(QGate(X, {0}, {1, 2}, {}).control(Qubits{4}).control_qubits(), Qubits{4});
 
@@ -79,8 +80,10 @@ TEST(QGate, ControlRefusals) {
     const std::string err = expect_throw_with<std::runtime_error>([&] { idle.add_control(0); },
                                                                   "Gate IDLE not support control.");
     EXPECT_TRUE(err.empty());
-    idle.add_control_in_place(size_t{0});
-    EXPECT_EQ(idle.control_qubits(), Qubits{0});
+    idle.add_control_in_place(size_t{1});
+    EXPECT_EQ(idle.control_qubits(), Qubits{1});
+    expect_throw_with<std::runtime_error>([&] { idle.add_control_in_place(size_t{0}); },
+                                          "qubit 0 is both a control and a target");
 
     for (GateType type : {BARRIER, Measure, ECHO, IDLE}) {
         const QGate gate(type, {0}, {});
@@ -104,8 +107,11 @@ TEST(QGate, ImplementRefusesSharedControlAndTarget) {
     EXPECT_NE(line.find(" implement You have set same control and target qubit 1\n"), std::string::npos) << line;
     EXPECT_EQ(line.substr(0, line.find(' ')), "QGate.cpp");
 
-    const QGate repeated = QGateImplementation::getInstance().implement(X, {2}, {0, 0}, {});
-    EXPECT_EQ(repeated.control_qubits(), (Qubits{0, 0}));
+    expect_throw_with<std::runtime_error>([] { QGateImplementation::getInstance().implement(X, {2}, {0, 0}, {}); },
+                                          "qubit 0 is listed twice");
+    expect_throw_with<std::runtime_error>([] { QGate(X, {0}, {1, 1}, {}); }, "qubit 1 is listed twice");
+    expect_throw_with<std::runtime_error>([] { QOracle({0, 0}, Eigen::MatrixXcd::Identity(4, 4)); },
+                                          "qubit 0 is listed twice");
 }
 
 TEST(QGate, Oracle) {

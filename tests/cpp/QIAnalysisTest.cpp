@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -130,6 +131,15 @@ TEST(QIKLDivergence, DiscreteValues) {
     EXPECT_NEAR(KL_divergence({0.2, 0.8}, {0.4, 0.6, 7.0}), 0.2 * std::log(0.5) + 0.8 * std::log(0.8 / 0.6), 1e-15);
 }
 
+TEST(QIKLDivergence, ZeroTermsAndInfiniteDivergence) {
+    EXPECT_NEAR(KL_divergence({1.0, 0.0}, {0.5, 0.5}), std::log(2.0), 1e-15);
+    EXPECT_EQ(KL_divergence({0.5, 0.5}, {1.0, 0.0}), std::numeric_limits<double>::infinity());
+    const auto one = [](double) { return 1.0; };
+    const auto none = [](double) { return 0.0; };
+    EXPECT_EQ(KL_divergence(one, none, 0, 1, 0.25), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(KL_divergence(none, one, 0, 1, 0.25), 0.0);
+}
+
 TEST(QIKLDivergence, DiscreteRefusals) {
     struct Case {
         std::vector<double> p, q;
@@ -140,7 +150,8 @@ TEST(QIKLDivergence, DiscreteRefusals) {
         {{0.5, 0.5, 0.0}, {0.5, 0.5, -1.0}, kl_negative_error(2, 'q')},
         {{0.5, 0.4}, {0.5, 0.5}, kl_sum_error('p')},
         {{}, {}, kl_sum_error('p')},
-        {{1.0, 0.0}, {0.5, 0.5}, kl_sum_error('q')},  // q's mass at index 1 is not counted
+        {{0.5, std::nan(""), 0.5}, {0.5, 0.5, 0.0}, kKLHead + "\t<Request> Probability values should be numbers\n"
+                                                           "\t<Problem> Here, the 1th probability value of p is NaN\n"},
         {{0.5, 0.5}, {1.0}, kKLHead + "\t<Request> q should hold a probability value for every value of p\n"
                                       "\t<Problem> Here, q holds 1 values and p holds 2\n"},
     };
@@ -177,6 +188,17 @@ TEST(QIKLDivergence, DensityRefusals) {
         kKLHead + "\t<Request> The step dx should move x forward\n\t<Problem> Here, x + dx == x at x = 1e+16 with "
                   "dx = 0.5\n");
     EXPECT_THROW(KL_divergence(std::function<double(double)>{}, one, 0, 1, 0.5), std::bad_function_call);
+    const double inf = std::numeric_limits<double>::infinity();
+    expect_throw_with<std::runtime_error>([&] { KL_divergence(one, one, 0, inf, 0.5); },
+                                          kKLHead + "\t<Request> The range and the step should be finite\n"
+                                                    "\t<Problem> Here, the range is [0, inf) and dx is 0.5\n");
+    expect_throw_with<std::runtime_error>([&] { KL_divergence(one, one, 0, 1, 1e-300); },
+                                          kKLHead + "\t<Request> The range should hold at most 1000000000 steps of "
+                                                    "dx\n\t<Problem> Here, it holds 1e+300 steps\n");
+    const auto nan = [](double) { return std::nan(""); };
+    expect_throw_with<std::runtime_error>([&] { KL_divergence(one, nan, 0, 1, 0.5); },
+                                          kKLHead + "\t<Request> Probability values should be numbers\n"
+                                                    "\t<Problem> Here, p or q is NaN at x = 0\n");
 }
 
 TEST(QIGradient, UniformSpacing) {

@@ -200,3 +200,52 @@ TEST(QIChannelKraus, ErrorTextsNameTheClass) {
                                           "state's qbits should be same with Chi's input dim.\n\t<Problem> Here, "
                                           "they are different..\n");
 }
+
+TEST(QIChannelKraus, DecompositionToleranceIsRelativeToTheChoiNorm) {
+    const auto relative_error = [](const Dense& got, const Dense& want) { return (got - want).norm() / want.norm(); };
+    // A tiny completely positive map keeps its operators instead of becoming the zero map.
+    const Operators tiny{1e-7 * Dense::Identity(2, 2)};
+    const Kraus tiny_back{Choi{Kraus(Eigens(tiny.begin(), tiny.end()))}};
+    EXPECT_LT(relative_error(Choi{tiny_back}.dense_copy(), reference_choi(tiny)), 1e-12);
+    EXPECT_TRUE(tiny_back.right().empty());
+
+    // Maps near 1e-6 that are not Hermitian-preserving, and ones with a small
+    // negative Choi eigenvalue, take the exact pairs.
+    const Operators left{1e-6 * kA, 1e-6 * kD}, right{1e-6 * kB, 1e-6 * kC};
+    Dense pairs_choi = Dense::Zero(4, 4);
+    for (size_t i = 0; i < left.size(); ++i) pairs_choi += vec(left[i]) * vec(right[i]).adjoint();
+    const Kraus from_pairs{Choi{Kraus(Eigens(left.begin(), left.end()), Eigens(right.begin(), right.end()))}};
+    EXPECT_FALSE(from_pairs.right().empty());
+    EXPECT_LT(relative_error(Choi{from_pairs}.dense_copy(), pairs_choi), 1e-12);
+
+    // The pairs (K, K) of a channel and (-eps D, D): a Hermitian Choi matrix
+    // with one eigenvalue just below zero.
+    Operators cptp = random_cptp(2, 2, 7);
+    Eigens with_left(cptp.begin(), cptp.end()), with_right(cptp.begin(), cptp.end());
+    with_left.push_back(-5e-5 * kD);
+    with_right.push_back(kD);
+    const Dense hermitian_choi = reference_choi(cptp) - 5e-5 * vec(kD) * vec(kD).adjoint();
+    const Kraus indefinite{Choi{Kraus(with_left, with_right)}};
+    EXPECT_FALSE(indefinite.right().empty());
+    EXPECT_LT(relative_error(Choi{indefinite}.dense_copy(), hermitian_choi), 1e-12);
+}
+
+TEST(QIChannelKraus, NonFiniteMatricesAreRefusedBeforeAnyDecomposition) {
+    Dense op = kA;
+    op(1, 0) = std::nan("");
+    expect_throw_with<std::runtime_error>([&] { Kraus{Choi{Kraus(Eigens{op})}}; }, "matrix is not finite");
+    op(1, 0) = std::numeric_limits<double>::infinity();
+    expect_throw_with<std::runtime_error>([&] { ComplexMatrix(op).L2(); }, "matrix is not finite");
+}
+
+TEST(QIChannelKraus, UnpairedListsAreRefusedWhereTheyAreUsed) {
+    Kraus unpaired(Eigens{kA, kD});
+    unpaired.push_back(ComplexMatrix(kB), Kraus::RIGHT);
+    const std::string message =
+        "\nError: \t<Code Pos> Kraus Kraus::convert\n\t<Requestment> The right Kraus list should be empty or as long "
+        "as the left one.\n\t<Problem> Here, the left list holds 2 operators and the right list 1.\n";
+    expect_throw_with<std::runtime_error>([&] { Choi{unpaired}; }, message);
+    expect_throw_with<std::runtime_error>([&] { unpaired.evolve(DensityMatrix()); }, message);
+    unpaired.push_back(ComplexMatrix(kC), Kraus::RIGHT);
+    EXPECT_NO_THROW(Choi{unpaired});
+}

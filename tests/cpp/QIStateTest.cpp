@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "CircuitTestSupport.h"
 #include "QuantumInformation/DensityMatrix.h"
 #include "QuantumInformation/StateVector.h"
 #include "QuantumInformation/Unitary.h"
 #include "TestSupport.h"
+#include "Utils/MemoryLimit.h"
 
 using namespace Vexil3;
 using namespace Vexil3::QuantumInformation;
@@ -129,12 +134,26 @@ TEST(QIDensityMatrix, ConstructionAndValidity) {
     const DensityMatrix padded(DensityMatrix::Rows{{0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 0}});
     EXPECT_EQ(padded.dim(), 4u);
     EXPECT_EQ(padded.at(3, 3), cd(0, 0));
+    // Ragged and non-square data is refused, never padded.
+    const std::string head = "\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
+                             "\t<Requirement> The data should be a square matrix.\n\t<Problem> ";
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{{1, 0}, {0}}); },
+                                          head + "Here, row 1 holds 1 elements and row 0 holds 2.\n");
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{{1, 0, 0}, {0, 0, 0}}); },
+                                          head + "Here, it is 2 x 3.\n");
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(Eigen::MatrixXcd::Zero(2, 3)); },
+                                          head + "Here, it is 2 x 3.\n");
     expect_throw_with<std::runtime_error>([] { DensityMatrix(DensityMatrix::Rows{}); },
                                           "\nError:\n\t<Code Pos> DensityMatrix  DensityMatrix::DensityMatrix\n"
                                           "\t<Problem> No matrix data was given; a density matrix needs at least "
                                           "one element.\n");
 
-    const DensityMatrix skew(DensityMatrix::Rows{{0.5, cd(0, 0.5)}, {cd(0, 0.5), 0.5}});
+    // A non-Hermitian matrix is refused when built from data, so it is written in afterwards.
+    expect_throw_with<std::runtime_error>(
+        [] { DensityMatrix(DensityMatrix::Rows{{0.5, cd(0, 0.5)}, {cd(0, 0.5), 0.5}}); }, invalid);
+    DensityMatrix skew(DensityMatrix::Rows{{0.5, 0}, {0, 0.5}});
+    skew.set_element(0, 1, cd(0, 0.5));
+    skew.set_element(1, 0, cd(0, 0.5));
     expect_throw_with<std::runtime_error>([&] { skew.to_statevector(); },
                                           "\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::to_statevector\n"
                                           "\t<Problem> Not a valid density matrix (non-hermitian).\n");
@@ -238,4 +257,33 @@ TEST(QIUnitary, GateProducts) {
     outer.append_gate(QGate(CNOT, {0, 2}, {}));
     outer.append_circuit(nested);
     EXPECT_EQ(Unitary::get_circuit_max_qbit_idx(outer), 4u);
+}
+
+TEST(QIStateVector, NormalisationIsScaleSafeAndRefusesDegenerateNorms) {
+    const double r = 1 / std::sqrt(2.0);
+    for (const double scale : {1e-170, 1e200, 1e-320}) {
+        const StateVector state(std::vector<cd>{scale, scale});
+        EXPECT_NEAR(state.at(0).real(), r, 1e-15) << scale;
+        EXPECT_NEAR(state.at(1).real(), r, 1e-15) << scale;
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& amps : {std::vector<cd>{0, 0}, std::vector<cd>{std::nan(""), 1}, std::vector<cd>{inf, 1}})
+        EXPECT_THROW(StateVector{amps}, std::runtime_error);
+}
+
+TEST(QIStates, SizesBeyondMemoryAreRefusedBeforeAllocation) {
+    const std::string limit = fmt::format("{}", allocation_limit_bytes());
+    expect_throw_with<std::runtime_error>([] { StateVector(64); },
+                                          "StateVector: 64 qubits need 2^68 bytes; at most " + limit +
+                                              " bytes can be allocated");
+    expect_throw_with<std::runtime_error>([] { StateVector(std::map<size_t, cd>{{size_t{1} << 62, 1.0}}); },
+                                          "StateVector: 63 qubits need 2^67 bytes; at most " + limit +
+                                              " bytes can be allocated");
+    expect_throw_with<std::runtime_error>([] { DensityMatrix(40); },
+                                          "DensityMatrix: 40 qubits need 2^84 bytes; at most " + limit +
+                                              " bytes can be allocated");
+    QCircuit wide;
+    wide.append_gate(QGate(H, {size_t{1} << 40}, {}));
+    EXPECT_THROW(Unitary(wide, State::Q2Q1Q0), std::runtime_error);
+    EXPECT_TRUE(QCircuit(1000000).operations.capacity() == 0);
 }

@@ -95,7 +95,7 @@ def test_power_agrees_with_matrix_power(name, qubits, params, exponent, check):
     np.testing.assert_allclose(check(powered.matrix(True), gate.matrix(False)), 0, atol=1e-12)
 
 
-def test_power_leaves_multi_target_gates_alone():
+def test_power_refuses_multi_target_gates():
     cnot = vexil3.create_gate("CNOT", [0, 1]).dagger()
-    same = cnot.power(2.0)
-    assert (same.gate_type, same.targets, same.is_dagger) == (GT.CNOT, [0, 1], True)
+    with pytest.raises(RuntimeError, match="only a gate on one target can be raised to a power"):
+        cnot.power(2.0)

@@ -41,7 +41,7 @@ def test_kl_divergence_vectors():
     assert qi.KL_divergence([0.5, 0.5], [0.5, 0.5]) == 0
     assert qi.KL_divergence([0.5, 0.5], [0.25, 0.75]) == pytest.approx(0.5 * math.log(2) + 0.5 * math.log(2 / 3))
     with pytest.raises(RuntimeError) as error:
-        qi.KL_divergence([1, 0], [0.5, 0.5])
+        qi.KL_divergence([1, 0], [0.5, 0.4])
     assert str(error.value).endswith("the probability values'sum of q is not 1 using +- 1e-6 as tolerance \n")
     with pytest.raises(RuntimeError, match="1th probability value of q is negative"):
         qi.KL_divergence([0.5, 0.5], [1.5, -0.5])

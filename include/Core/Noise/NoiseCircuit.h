@@ -1,7 +1,8 @@
 #pragma once
 // The noisy rewrite of a program: every gate followed by the errors that a
 // noise model attaches to it (a drawn Pauli circuit or a Kraus operation),
-// every measurement given its read-out matrix. Barriers, echo and idle gates
+// every measurement given its read-out matrix, every Kraus operation kept as
+// it is. Barriers, echo and idle gates
 // are dropped. Each rewrite draws afresh.
 
 #include "Core/Noise/NoiseModel.h"
@@ -19,6 +20,7 @@ public:
     QProg& rewrite(const QProg& prog, const NoiseModel& model);
 
     void process_gate(const QGate& gate) override;
+    void process_karus(const Karus& karus) override;
     void process_measure(const QMeasure& measure) override;
 
     QProg m_prog;

@@ -34,9 +34,10 @@ public:
     // The two-qubit error of this error on the first qubit and other on the second.
     QuantumError tensor(const QuantumError& other) const;
     void tensor_inplace();
-    // This error first, then other.
+    // This error first, then other. Both combine as Kraus operators (a Pauli
+    // string P of weight w counts as sqrt(w) P), so the result is of the Kraus kind.
     QuantumError expand(const QuantumError& other) const;
-    // Other first, then this error.
+    // Other first, then this error; combined as `expand` does.
     QuantumError compose(const QuantumError& other) const;
     void expand_inplace();
     void compose_inplace();

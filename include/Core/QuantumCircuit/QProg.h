@@ -6,10 +6,12 @@
 #include <iosfwd>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "Core/QuantumCircuit/CircuitNesting.h"
 #include "Core/QuantumCircuit/ConditionChecker.h"
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QMeasure.h"
@@ -52,8 +54,12 @@ public:
     std::vector<QGate> gate_operations(bool only_two_qubit) const;
     QCircuit to_circuit() const;
 
+    // A nested circuit or program may bring the nesting to at most
+    // kMaxNestingDepth levels.
     template <typename Operation>
     QProg& append(const Operation& operation) {
+        if constexpr (std::is_same_v<Operation, QCircuit> || std::is_same_v<Operation, QProg>)
+            check_nesting_depth(nesting_depth(operation) + 1, "QProg");
         operation_list.emplace_back(std::in_place_type<Operation>, operation);
         invalidate_caches();
         return *this;

@@ -50,6 +50,8 @@ public:
     bool m_optimize_measure = false;
     std::vector<size_t> m_measure_qubits;
     std::vector<size_t> m_measure_cbits;
+    // The read-out matrix of each recorded measurement, beside its qubit.
+    std::vector<std::vector<std::vector<double>>> m_measure_read_outs;
 
 private:
     template <typename T>

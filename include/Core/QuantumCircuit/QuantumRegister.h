@@ -21,6 +21,10 @@ public:
     // becomes the highest renamed qubit plus one.
     void rename(const std::vector<size_t>& map);
 
+    // `qubits_num` as a register size, refused (naming `owner`) beyond the
+    // 32-bit range.
+    static std::int32_t checked_size(size_t qubits_num, const char* owner);
+
     // The next number for an unnamed register (thread-safe).
     static std::uint64_t next_instances_counter();
 

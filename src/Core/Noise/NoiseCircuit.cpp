@@ -43,6 +43,9 @@ void NoiseCircuit::append_errors(const QGate& gate) {
     }
 }
 
+// A Kraus operation of the program is noise already: it passes unchanged.
+void NoiseCircuit::process_karus(const Karus& karus) { m_prog.append(karus); }
+
 void NoiseCircuit::process_measure(const QMeasure& measure) {
     QMeasure copy = measure;
     if (const auto probs = m_noise_model.read_out_error(measure.get_qubit())) copy.set_read_out_error(*probs);

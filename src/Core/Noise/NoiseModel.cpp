@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "Core/Noise/NoiseUtils.h"
 #include "Utils/ErrorReport.h"
@@ -31,6 +34,23 @@ std::vector<size_t> merge_registered(std::map<GateType, std::vector<size_t>>& re
 // The number of leading qubits of a gate that the lookups of its type read.
 size_t looked_up_qubits(GateType type) { return is_single_gate(type) ? 1 : 2; }
 
+constexpr int kNoRegisteredQubit = -2;
+
+// The key under which a qubit's errors are registered; a qubit beyond the
+// key range can hold no error of its own, so it gets a key nothing uses.
+int qubit_key(size_t qubit) {
+    return qubit <= static_cast<size_t>(std::numeric_limits<int>::max()) ? static_cast<int>(qubit)
+                                                                          : kNoRegisteredQubit;
+}
+
+void refuse_unkeyed(const std::vector<size_t>& qubits) {
+    for (const size_t q : qubits)
+        if (qubit_key(q) == kNoRegisteredQubit)
+            VEXIL3_REPORT_ERROR("add_quantum_error", fmt::format("add_quantum_error: qubit {} is beyond the largest "
+                                                                 "qubit a noise model holds ({})",
+                                                                 q, std::numeric_limits<int>::max()));
+}
+
 bool read_out_row_valid(const std::vector<double>& row) {
     return row.size() == 2 && std::abs(row[0] + row[1] - 1.0) < 1e-6;
 }
@@ -42,6 +62,7 @@ bool NoiseModel::is_enabled() const {
 }
 
 void NoiseModel::add_quantum_error(const QuantumError& error, GateType type, std::vector<size_t> qubits) {
+    refuse_unkeyed(qubits);
     if (is_single_gate(type)) {
         set_single_gate_error(type, error, merge_registered(m_single_gate_qubits, type, std::move(qubits)));
         return;
@@ -109,6 +130,8 @@ void NoiseModel::update_error_tuple(GateType type, int qubit0, int qubit1, const
 
 void NoiseModel::add_read_out_error(const ReadOutMatrix& probs, int qubit) {
     if (probs.size() != 2) VEXIL3_REPORT_ERROR("add_read_out_error", "add_read_out_error arg error.");
+    if (qubit < -1)
+        VEXIL3_REPORT_ERROR("add_read_out_error", fmt::format("add_read_out_error: qubit {} is negative", qubit));
     if (!std::all_of(probs.begin(), probs.end(), read_out_row_valid))
         VEXIL3_REPORT_ERROR("add_read_out_error", "single qubit read out arg error.");
     m_read_out_errors[qubit] = probs;
@@ -117,7 +140,7 @@ void NoiseModel::add_read_out_error(const ReadOutMatrix& probs, int qubit) {
 void NoiseModel::add_all_qubit_read_out_error(const ReadOutMatrix& probs) { add_read_out_error(probs, -1); }
 
 std::optional<NoiseModel::ReadOutMatrix> NoiseModel::read_out_error(size_t qubit) const {
-    for (const int key : {static_cast<int>(qubit), -1}) {
+    for (const int key : {qubit_key(qubit), -1}) {
         const auto found = m_read_out_errors.find(key);
         if (found != m_read_out_errors.end()) return found->second;
     }
@@ -139,12 +162,12 @@ bool NoiseModel::check(GateType type, std::vector<size_t> qubits) const {
 
 std::vector<QuantumError> NoiseModel::get_quantum_error(GateType type, const std::vector<size_t>& qubits) const {
     if (qubits.size() >= looked_up_qubits(type)) {
-        const int q0 = static_cast<int>(qubits[0]);
+        const int q0 = qubit_key(qubits[0]);
         if (is_single_gate(type)) {
             for (const auto& [tuple_type, qubit, errors] : m_single_error_tuples)
                 if (tuple_type == type && (qubit == -1 || qubit == q0)) return errors;
         } else {
-            const int q1 = static_cast<int>(qubits[1]);
+            const int q1 = qubit_key(qubits[1]);
             for (const auto& [tuple_type, first, second, errors] : m_double_error_tuples) {
                 const bool every_pair = first == -1 && second == -1;
                 if (tuple_type == type && (every_pair || std::minmax(first, second) == std::minmax(q0, q1)))

@@ -1,5 +1,6 @@
 #include "Core/Noise/QuantumError.h"
 
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <random>
@@ -47,6 +48,32 @@ QuantumError tensor_of(const QuantumError& first, const QuantumError& second, co
     VEXIL3_REPORT_ERROR(function, kNoiseOpType);
 }
 
+NoiseUtils::FlatMatrix pauli_flat(char letter) {
+    using C = std::complex<double>;
+    switch (letter) {
+        case 'X': return {C{0}, C{1}, C{1}, C{0}};
+        case 'Y': return {C{0}, C{0, -1}, C{0, 1}, C{0}};
+        case 'Z': return {C{1}, C{0}, C{0}, C{-1}};
+        default: return {C{1}, C{0}, C{0}, C{1}};
+    }
+}
+
+// The Kraus operators of an error: its own list, or, for Pauli strings held
+// without one, sqrt(w) P for every string P of weight w, letter i on qubit i
+// (bit i of the matrix index).
+QuantumError::KarusList kraus_form(const QuantumError& error) {
+    if (error.m_noise_type == NoiseOpType::KARUS_MATRICES || !error.m_karus_matrices.empty())
+        return error.m_karus_matrices;
+    QuantumError::KarusList list;
+    for (const auto& [key, weight] : error.m_error_ops) {
+        if (!(weight >= 0)) throw std::runtime_error(fmt::format("pauli error weight {} is negative.", weight));
+        NoiseUtils::FlatMatrix op{std::sqrt(weight)};
+        for (const char letter : key) op = NoiseUtils::tensor(pauli_flat(letter), op);
+        list.push_back(std::move(op));
+    }
+    return list;
+}
+
 }  // namespace
 
 std::mt19937_64& noise_random_engine() {
@@ -80,16 +107,17 @@ void QuantumError::tensor_inplace() { *this = tensor_of(*this, *this, "tensor_in
 
 QuantumError QuantumError::expand(const QuantumError& other) const {
     if (m_qubit_num != 1 || other.m_qubit_num != 1) throw std::runtime_error("expand qubit num error");
-    return QuantumError(get_compose_karus_matrices(other.m_karus_matrices, m_karus_matrices));
+    return QuantumError(get_compose_karus_matrices(kraus_form(other), kraus_form(*this)));
 }
 
 QuantumError QuantumError::compose(const QuantumError& other) const {
     if (m_qubit_num != other.m_qubit_num) throw std::runtime_error("compose qubit num error");
-    return QuantumError(get_compose_karus_matrices(m_karus_matrices, other.m_karus_matrices));
+    return QuantumError(get_compose_karus_matrices(kraus_form(*this), kraus_form(other)));
 }
 
 void QuantumError::compose_with_itself() {
-    *this = QuantumError(get_compose_karus_matrices(m_karus_matrices, m_karus_matrices));
+    const KarusList own = kraus_form(*this);
+    *this = QuantumError(get_compose_karus_matrices(own, own));
 }
 
 void QuantumError::expand_inplace() { compose_with_itself(); }

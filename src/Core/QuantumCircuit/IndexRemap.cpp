@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "Utils/MemoryLimit.h"
+
 namespace Vexil3 {
 
 void check_new_indices(const std::vector<int>& new_indices, const std::string& list_name) {
@@ -15,7 +17,9 @@ void check_new_indices(const std::vector<int>& new_indices, const std::string& l
 }
 
 std::vector<size_t> make_index_map(const std::vector<size_t>& in_use, const std::vector<int>& new_indices) {
-    std::vector<size_t> map(in_use.empty() ? 0 : in_use.back() + 1);
+    const size_t size = in_use.empty() ? 0 : in_use.back() + 1;
+    check_element_count("remap", size, sizeof(size_t));
+    std::vector<size_t> map(size);
     std::iota(map.begin(), map.end(), size_t{0});
     for (size_t k = 0; k < in_use.size(); ++k) map[in_use[k]] = static_cast<size_t>(new_indices[k]);
     return map;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumCircuit/CircuitNesting.h"
 #include "Core/QuantumCircuit/IndexRemap.h"
 #include "Core/QuantumCircuit/NameGenerator.h"
 #include "Core/QuantumCircuit/OperationHandler.h"
@@ -31,8 +32,7 @@ void dagger_operation(QCircuitOp& operation) {
 QCircuit::QCircuit() : quantum_register(0, "", {}), name(NameGenerator::generate_name("QCircuit")) {}
 
 QCircuit::QCircuit(size_t qubits_num) : QCircuit() {
-    operations.reserve(100 * qubits_num);
-    quantum_register = QuantumRegister(static_cast<std::int32_t>(qubits_num), "", {});
+    quantum_register = QuantumRegister(QuantumRegister::checked_size(qubits_num, "QCircuit"), "", {});
 }
 
 void QCircuit::append_gate(const QGate& gate) {
@@ -41,6 +41,7 @@ void QCircuit::append_gate(const QGate& gate) {
 }
 
 void QCircuit::append_circuit(const QCircuit& circuit) {
+    check_nesting_depth(nesting_depth(circuit) + 1, "QCircuit");
     operations.emplace_back(std::in_place_index<1>, circuit);
     quantum_register.cache_valid = false;
 }
@@ -176,7 +177,7 @@ std::vector<QCircuitOp> QCircuit::segmented_operations() const {
 }
 
 std::vector<QGate> QCircuit::gate_operations(bool only_two_qubit) const {
-    return OperationHandler::gate_operations(segmented_operations(), only_two_qubit);
+    return flat_gates(*this, only_two_qubit);
 }
 
 std::int32_t QCircuit::num_2q_gate() const {

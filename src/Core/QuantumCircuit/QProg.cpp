@@ -16,7 +16,7 @@ QProg::QProg() : quantum_register(0, "", {}), name(NameGenerator::generate_name(
 }
 
 QProg::QProg(size_t qubits_num) : quantum_register(0, "", {}), name(NameGenerator::generate_name("QProg")) {
-    quantum_register = QuantumRegister(static_cast<std::int32_t>(qubits_num), "", {});
+    quantum_register = QuantumRegister(QuantumRegister::checked_size(qubits_num, "QProg"), "", {});
 }
 
 QProg::QProg(const QCircuit& circuit)

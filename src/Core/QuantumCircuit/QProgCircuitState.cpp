@@ -2,6 +2,7 @@
 // the unitary of a block of gates column by column.
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -54,6 +55,8 @@ void QProg::get_circuit_state(Amplitudes& state, const std::vector<QGate>& gates
         const std::vector<size_t> gate_qubits = gate.qubits();
         std::vector<size_t> at;
         for (size_t q : gate_qubits) {
+            if (q > static_cast<size_t>(std::numeric_limits<int>::max()))
+                throw std::runtime_error(fmt::format("get_circuit_state: qubit {} is beyond the positions' range", q));
             const int position = positions[static_cast<int>(q)];
             if (position < 0 || static_cast<size_t>(position) >= width)
                 throw std::runtime_error(fmt::format("get_circuit_state: qubit {} has position {} outside the {} "

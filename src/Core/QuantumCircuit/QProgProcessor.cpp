@@ -41,6 +41,7 @@ void QProgProcessor::reset_walk_state() {
     m_optimize_measure = true;
     m_measure_qubits.clear();
     m_measure_cbits.clear();
+    m_measure_read_outs.clear();
 }
 
 void QProgProcessor::pre_process_gate(const QGate& gate) {
@@ -62,17 +63,16 @@ void QProgProcessor::pre_process_circuit(const QCircuit& circuit) {
 }
 
 void QProgProcessor::pre_process_measure(const QMeasure& measure) {
-    // Sampling from the final state reports true outcomes only: a measurement
-    // with a read-out error needs the per-shot walk, which draws it.
-    static const std::vector<std::vector<double>> exact_read_out{{1.0, 0.0}, {0.0, 1.0}};
-    if (measure.get_read_out_probs() != exact_read_out) m_optimize_measure = false;
     const size_t bit = measure.get_cbit().index;
     const auto found = std::find(m_measure_cbits.begin(), m_measure_cbits.end(), bit);
     if (found != m_measure_cbits.end()) {
-        m_measure_qubits[static_cast<size_t>(found - m_measure_cbits.begin())] = measure.get_qubit();
+        const auto slot = static_cast<size_t>(found - m_measure_cbits.begin());
+        m_measure_qubits[slot] = measure.get_qubit();
+        m_measure_read_outs[slot] = measure.get_read_out_probs();
     } else {
         m_measure_qubits.push_back(measure.get_qubit());
         m_measure_cbits.push_back(bit);
+        m_measure_read_outs.push_back(measure.get_read_out_probs());
     }
 }
 

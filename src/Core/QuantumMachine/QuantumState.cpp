@@ -52,30 +52,6 @@ std::vector<size_t> kraus_qubits_for_engine(std::vector<size_t> qubits) {
     return qubits;
 }
 
-// `shots` samples of the measured qubits, each from a working copy of the
-// register, recorded as shots in ascending order of their outcome (bit j
-// from the j-th measured qubit), as sampling from a probability list does:
-// the MPS engine never builds the amplitudes.
-void record_register_samples(QStateMPS& engine, QResult& result, const std::vector<size_t>& measured_qubits,
-                             const std::vector<size_t>& measured_cbits, size_t shots) {
-    if (shots > static_cast<size_t>(std::numeric_limits<int>::max()))
-        VEXIL3_REPORT_ERROR("measure_noncollapsing", fmt::format("{} shots are too many to sample.", shots));
-    const std::vector<size_t> qubits = sorted_distinct(measured_qubits);
-    std::vector<std::vector<bool>> outcomes;  // bit j at entry L-1-j, so that the order of the lists is theirs
-    for (const std::vector<size_t>& sample : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
-        std::vector<bool>& bits = outcomes.emplace_back(measured_qubits.size());
-        for (size_t j = 0; j < measured_qubits.size(); ++j) {
-            const auto slot = std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin();
-            bits[bits.size() - 1 - j] = sample[static_cast<size_t>(slot)] != 0;
-        }
-    }
-    std::sort(outcomes.begin(), outcomes.end());
-    for (const std::vector<bool>& bits : outcomes) {
-        for (size_t j = 0; j < measured_cbits.size(); ++j) result.m_cbits[measured_cbits[j]] = bits[bits.size() - 1 - j];
-        result.record_shot();
-    }
-}
-
 // Each engine type draws its read-out errors from a stream of its own.
 template <typename Engine>
 struct ReadOutStream;
@@ -96,6 +72,48 @@ template <typename Engine>
 std::mt19937_64& read_out_engine() {
     static std::mt19937_64& engine = simulation_engine(ReadOutStream<Engine>::name);
     return engine;
+}
+
+bool is_identity_read_out(const std::vector<std::vector<double>>& read_out) {
+    return read_out == std::vector<std::vector<double>>{{1.0, 0.0}, {0.0, 1.0}};
+}
+
+// The bit a measurement reports for `outcome`: a draw from the read-out row of
+// that outcome.
+template <typename Engine>
+bool read_out_bit(const std::vector<std::vector<double>>& read_out, int outcome, size_t qubit) {
+    if (is_identity_read_out(read_out)) return outcome != 0;
+    if (read_out.size() <= static_cast<size_t>(outcome))
+        VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
+                                                           qubit, outcome));
+    return sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]) != 0;
+}
+
+// `shots` samples of the measured qubits, each from a working copy of the
+// register, recorded as shots in ascending order of their outcome (bit j
+// from the j-th measured qubit), as sampling from a probability list does:
+// the MPS engine never builds the amplitudes. Each bit passes through its
+// measurement's read-out matrix.
+void record_register_samples(QStateMPS& engine, QResult& result, const std::vector<size_t>& measured_qubits,
+                             const std::vector<size_t>& measured_cbits,
+                             const std::vector<std::vector<std::vector<double>>>& read_outs, size_t shots) {
+    if (shots > static_cast<size_t>(std::numeric_limits<int>::max()))
+        VEXIL3_REPORT_ERROR("measure_noncollapsing", fmt::format("{} shots are too many to sample.", shots));
+    const std::vector<size_t> qubits = sorted_distinct(measured_qubits);
+    std::vector<std::vector<bool>> outcomes;  // bit j at entry L-1-j, so that the order of the lists is theirs
+    for (const std::vector<size_t>& sample : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
+        std::vector<bool>& bits = outcomes.emplace_back(measured_qubits.size());
+        for (size_t j = 0; j < measured_qubits.size(); ++j) {
+            const auto slot = std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin();
+            bits[bits.size() - 1 - j] =
+                read_out_bit<QStateMPS>(read_outs[j], sample[static_cast<size_t>(slot)] != 0 ? 1 : 0, measured_qubits[j]);
+        }
+    }
+    std::sort(outcomes.begin(), outcomes.end());
+    for (const std::vector<bool>& bits : outcomes) {
+        for (size_t j = 0; j < measured_cbits.size(); ++j) result.m_cbits[measured_cbits[j]] = bits[bits.size() - 1 - j];
+        result.record_shot();
+    }
 }
 
 }  // namespace
@@ -166,23 +184,24 @@ template <typename Engine>
 void QuantumState<Engine>::process_measure(const QMeasure& measure) {
     if (is_optimize_measure()) return pre_process_measure(measure);
     const size_t qubit = measure.get_qubit();
-    const auto& read_out = measure.get_read_out_probs();
     const int outcome = m_qstate.apply_measure(qubit);
-    if (read_out.size() <= static_cast<size_t>(outcome))
-        VEXIL3_REPORT_ERROR("process_measure", fmt::format("the read-out matrix of qubit {} has no row for outcome {}.",
-                                                           qubit, outcome));
-    const size_t reported = sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]);
-    m_result.m_cbits[measure.get_cbit().index] = reported != 0;
+    m_result.m_cbits[measure.get_cbit().index] = read_out_bit<Engine>(measure.get_read_out_probs(), outcome, qubit);
 }
 
 template <typename Engine>
 void QuantumState<Engine>::measure_noncollapsing(size_t shots) {
     if (m_measure_qubits.empty()) return;
     if constexpr (std::is_same_v<Engine, QStateMPS>)
-        return record_register_samples(m_qstate, m_result, m_measure_qubits, m_measure_cbits, shots);
+        return record_register_samples(m_qstate, m_result, m_measure_qubits, m_measure_cbits, m_measure_read_outs,
+                                       shots);
     const std::vector<double> probs = m_result.get_prob_list(m_measure_qubits);
+    // Every sampled outcome passes through each measurement's own read-out
+    // matrix, as a collapsing measurement's outcome does.
     for (size_t outcome : sample_outcomes(probs, shots)) {
-        for (size_t j = 0; j < m_measure_cbits.size(); ++j) m_result.m_cbits[m_measure_cbits[j]] = (outcome >> j) & 1u;
+        for (size_t j = 0; j < m_measure_cbits.size(); ++j) {
+            const int bit = static_cast<int>((outcome >> j) & 1u);
+            m_result.m_cbits[m_measure_cbits[j]] = read_out_bit<Engine>(m_measure_read_outs[j], bit, m_measure_qubits[j]);
+        }
         m_result.record_shot();
     }
 }

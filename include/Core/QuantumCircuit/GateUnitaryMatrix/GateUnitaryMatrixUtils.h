@@ -16,18 +16,19 @@ Eigen::Matrix4cd get_inverse_controlled_unitary(const Eigen::Matrix2cd& U);
 // The unitary over controls and targets (sorted ascending, highest qubit the
 // most significant bit) acting as U on the targets where every control is 1.
 // Bit j of U's index is the j-th lowest target. Refuses a U that is not
-// square or not of side 2^targets, repeated or shared qubits, and more than
-// 31 qubits.
+// square or not of side 2^targets, repeated or shared qubits, and a result
+// too large for memory.
 Eigen::MatrixXcd get_multi_controlled_unitary(const Eigen::MatrixXcd& U, const std::vector<size_t>& controls,
                                               const std::vector<size_t>& targets);
 
-// The largest number of qubits one expansion may span.
-inline constexpr size_t kMaxExpandedQubits = 31;
-
-// Checks that `targets` and `controls` are distinct and disjoint, at most 31
-// in all, and that U is square of side 2^targets; reports under `function`.
+// Checks that `targets` and `controls` are distinct and disjoint, few enough
+// that the expanded matrix fits memory, and that U is square of side 2^targets; reports under `function`.
 void check_expansion(const Eigen::MatrixXcd& U, const std::vector<size_t>& controls,
                      const std::vector<size_t>& targets, const char* function);
+
+// Refuses a qubit listed twice among `controls` and `targets`, naming it.
+void check_distinct_qubits(const std::vector<size_t>& controls, const std::vector<size_t>& targets,
+                           const char* function);
 
 // U, whose bit j stands for qubits_by_bit[j], rewritten so that bit j stands
 // for the j-th lowest of those qubits.

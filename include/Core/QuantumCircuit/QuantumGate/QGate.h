@@ -57,8 +57,9 @@ public:
     Eigen::MatrixXcd matrix_not_expanded() const;
     Eigen::MatrixXcd matrix_expanded() const;  // targets in qubit order, no controls or dagger
 
-    // A one-target gate raised to a real power, as a single U4 gate; other
-    // gates come back unchanged.
+    // A one-target unitary gate (dagger applied) raised to a real power, as a
+    // single U4 gate on the same target and controls; a gate on several
+    // targets or with a non-unitary matrix is refused.
     QGate power(double exponent) const;
 
     // The gate as TessarIR text; raises max_qubit to the largest index written.

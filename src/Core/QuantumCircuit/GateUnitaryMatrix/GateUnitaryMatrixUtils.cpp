@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Utils/ErrorReport.h"
+#include "Utils/MemoryLimit.h"
 
 namespace Vexil3::GateUnitaryMatrixUtils {
 
@@ -28,14 +29,16 @@ void check_expansion(const Eigen::MatrixXcd& U, const std::vector<size_t>& contr
                      const std::vector<size_t>& targets, const char* function) {
     if (U.rows() != U.cols()) VEXIL3_REPORT_ERROR(function, "matrix U not square");
 
-    const size_t qubit_count = controls.size() + targets.size();
-    if (qubit_count > kMaxExpandedQubits)
-        VEXIL3_REPORT_ERROR(function, fmt::format("a gate matrix spans {} qubits; at most {} can be expanded",
-                                                  qubit_count, kMaxExpandedQubits));
+    check_dense_qubits(function, controls.size() + targets.size(), 2, sizeof(std::complex<double>));
     if (U.rows() != (Eigen::Index{1} << targets.size()))
         VEXIL3_REPORT_ERROR(function, fmt::format("matrix U of side {} does not act on {} target qubit(s)", U.rows(),
                                                   targets.size()));
 
+    check_distinct_qubits(controls, targets, function);
+}
+
+void check_distinct_qubits(const std::vector<size_t>& controls, const std::vector<size_t>& targets,
+                           const char* function) {
     std::vector<size_t> all = controls;
     all.insert(all.end(), targets.begin(), targets.end());
     std::sort(all.begin(), all.end());

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
@@ -27,11 +28,13 @@ QGate::QGate(GateType type, std::vector<size_t> targets, const std::vector<doubl
     m_kind = kGateTag;
     m_targets = std::move(targets);
     m_name = gate_type_to_name.at(type);
+    GateUnitaryMatrixUtils::check_distinct_qubits({}, m_targets, "QGate");
 }
 
 QGate::QGate(GateType type, std::vector<size_t> targets, std::vector<size_t> controls,
              const std::vector<double>& parameters)
     : QGate(type, std::move(targets), parameters) {
+    GateUnitaryMatrixUtils::check_distinct_qubits(controls, m_targets, "QGate");
     m_controls = std::move(controls);
 }
 
@@ -68,6 +71,7 @@ QGate QGate::control(const std::vector<size_t>& controls) const {
 
 QGate QGate::control(size_t qubit) const {
     if (!m_targets.empty() && m_targets.front() == qubit) throw std::runtime_error("Control error!!!!");
+    GateUnitaryMatrixUtils::check_distinct_qubits({qubit}, m_targets, "control");
     QGate copy = *this;
     copy.m_controls = {qubit};
     return copy;
@@ -75,6 +79,7 @@ QGate QGate::control(size_t qubit) const {
 
 QGate& QGate::control_in_place(const std::vector<size_t>& controls) {
     check_controllable();
+    GateUnitaryMatrixUtils::check_distinct_qubits(controls, m_targets, "control");
     m_controls = controls;
     return *this;
 }
@@ -87,6 +92,8 @@ QGate QGate::add_control(size_t qubit) const {
 }
 
 QGate& QGate::add_control_in_place(size_t qubit) {
+    if (contains(m_targets, qubit))
+        VEXIL3_REPORT_ERROR("add_control", fmt::format("qubit {} is both a control and a target", qubit));
     if (!contains(m_controls, qubit)) m_controls.push_back(qubit);
     return *this;
 }

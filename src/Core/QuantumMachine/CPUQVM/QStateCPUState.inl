@@ -12,14 +12,16 @@
 #include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Utils/ErrorReport.h"
+#include "Utils/MemoryLimit.h"
 
 namespace Vexil3 {
 
 namespace {
 
-// 2^n, refusing registers whose size does not fit an index.
+// 2^n, refusing registers whose amplitudes do not fit an index or memory.
+template <typename T>
 std::size_t amplitude_count(std::size_t n, const char* function) {
-    if (n >= 63) VEXIL3_REPORT_ERROR(function, fmt::format("{} qubits is more than the engine can index.", n));
+    check_dense_qubits(function, n, 1, sizeof(std::complex<T>));
     return std::size_t{1} << n;
 }
 
@@ -40,7 +42,7 @@ typename QStateCPU<T>::Matrix QStateCPU<T>::get_state_vector() const {
 template <typename T>
 void QStateCPU<T>::init_state() {
     if (!m_holding_init_state) {
-        load_zero_state(m_state, amplitude_count(m_qubit_num, "init_state"));
+        load_zero_state(m_state, amplitude_count<T>(m_qubit_num, "init_state"));
         return;
     }
     const std::size_t held_qubits = static_cast<std::size_t>(std::bit_width(m_init_state.size()) - 1);
@@ -51,7 +53,7 @@ void QStateCPU<T>::init_state() {
 
 template <typename T>
 void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
-    const std::size_t size = amplitude_count(n, "init_state");
+    const std::size_t size = amplitude_count<T>(n, "init_state");
     if (!v.empty() && v.size() != size) throw std::runtime_error("Error: init_state size.");
     m_qubit_num = n;
     if (v.empty()) {
@@ -67,7 +69,7 @@ void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
 template <typename T>
 void QStateCPU<T>::init_matrix_state(std::size_t n, const Matrix& m) {
     if (!m.empty()) return;
-    const std::size_t size = amplitude_count(n, "init_matrix_state");
+    const std::size_t size = amplitude_count<T>(n, "init_matrix_state");
     m_qubit_num = n;
     m_state.assign(size, std::complex<T>{});
     const std::size_t d = static_cast<std::size_t>(std::sqrt(static_cast<double>(size)));
@@ -143,7 +145,7 @@ void QStateCPU<T>::load_index(long long base, int count, long long* out, std::si
 
 template <typename T>
 Kernels::GroupLayout QStateCPU<T>::_layout(const Qubits& targets, const Qubits& controls) const {
-    const std::size_t size = amplitude_count(m_qubit_num, "QStateCPU");
+    const std::size_t size = amplitude_count<T>(m_qubit_num, "QStateCPU");
     if (m_state.size() < size) {
         VEXIL3_REPORT_ERROR("QStateCPU", fmt::format("state holds {} amplitudes, {} qubits need {}.", m_state.size(),
                                                      m_qubit_num, size));
