@@ -75,8 +75,8 @@ sanitize: deps
 	  PYTHONPATH=$(SANITIZE_DIR)/python $(PYTHON) -m pytest tests/python -q -p no:cacheprovider
 
 # Not part of `make test`: libFuzzer runs of every fuzz target, FUZZ_SECONDS each.
-fuzz: deps
-	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600) JOBS=$(JOBS) scripts/fuzz.sh
+fuzz: configure
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600) JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz

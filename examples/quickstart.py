@@ -72,3 +72,18 @@ plus = quantum_info.DensityMatrix(quantum_info.StateVector([1, 1]))
 print(f"|+><+| after damping, through Kraus -> Choi -> SuperOp -> Chi -> PTM -> Kraus:\n{channel.evolve(plus)}")
 print("Hellinger fidelity of the Bell outcomes with a fair coin:",
       quantum_info.hellinger_fidelity({0: 0.5, 3: 0.5}, {0: 0.5, 1: 0.5}))
+
+# TessarIR text compiles back into a program. Here a GHZ state on three
+# qubits, its probabilities computed from the program's circuit.
+ghz = vexil3.QProg("""
+QINIT 3
+CREG 3
+H q[0]
+CNOT q[0],q[1]
+CNOT q[1],q[2]
+""")
+state = quantum_info.StateVector(3).evolve(ghz.to_circuit())
+probabilities = np.abs(state.ndarray()) ** 2
+print("Probabilities of the compiled GHZ program (qubit 0 is the last digit):")
+for index, probability in enumerate(probabilities):
+    print(f"  |{index:03b}>: {probability:.3f}")

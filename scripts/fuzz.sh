@@ -28,7 +28,13 @@ if ! command -v "$CLANG" >/dev/null || ! dpkg-query -W -f='${Status}' "libclang-
 fi
 
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CXXFLAGS="-std=c++20 -O1 -g $SANITIZE -Iinclude -Itests/fuzz"
+CXXFLAGS="-std=c++20 -O1 -g $SANITIZE -Iinclude -Itests/fuzz -I/usr/include/eigen3"
+# The rest of the library (gates, circuits, programs), which the program
+# target reaches, comes from the regular build's core library, uninstrumented;
+# the instrumented compiler objects are linked before it and take precedence.
+CORE_BUILD=${BUILD_DIR:-build}
+cmake --build "$CORE_BUILD" --target vexil3_core -j "$JOBS" >/dev/null
+LIBS="$CORE_BUILD/libvexil3_core.a -lfmt -lpthread"
 mkdir -p "$BUILD/objects"
 
 # The compiler sources once, instrumented for the fuzzer (all again when a
@@ -49,14 +55,16 @@ status=0
 for target in tests/fuzz/*Target.cpp; do
   name=$(basename "$target" Target.cpp | tr '[:upper:]' '[:lower:]')
   binary="$BUILD/${name}_fuzzer"
-  $CLANG $CXXFLAGS -fsanitize=fuzzer "$target" "${objects[@]}" -o "$binary"
+  $CLANG $CXXFLAGS -fsanitize=fuzzer "$target" "${objects[@]}" $LIBS -o "$binary"
+  # A target may cap its input length (tests/fuzz/<name>/max_len).
+  max_len=$(cat "tests/fuzz/$name/max_len" 2>/dev/null || echo "$FUZZ_MAX_LEN")
 
   work="$BUILD/corpus/$name"
   artifacts="$BUILD/artifacts/$name"
   mkdir -p "$work" "$artifacts"
   echo "fuzz: $name for $FUZZ_SECONDS seconds"
   if ! "$binary" "$work" "tests/fuzz/$name/corpus" "tests/fuzz/$name/regressions" \
-      -dict=tests/fuzz/tessarir.dict -max_total_time="$FUZZ_SECONDS" -max_len="$FUZZ_MAX_LEN" \
+      -dict=tests/fuzz/tessarir.dict -max_total_time="$FUZZ_SECONDS" -max_len="$max_len" \
       -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
       >"$BUILD/$name.log" 2>&1; then
     status=1

@@ -1,6 +1,7 @@
 #pragma once
 // Dense references for circuits, built gate by gate in the tests.
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -77,6 +78,16 @@ public:
     std::vector<QMeasure> measures;
 };
 
+// Controls the circuit by its lowest qubit below n that it leaves free, if any.
+inline void control_on_free_qubit(QCircuit& circuit, size_t n) {
+    const std::vector<size_t> used = circuit.qubits();
+    for (size_t c = 0; c < n; ++c)
+        if (std::find(used.begin(), used.end(), c) == used.end()) {
+            circuit.control_in_place({c});
+            return;
+        }
+}
+
 // A random circuit over n qubits with nested circuits, daggers and controls
 // at several depths; controls only use qubits the circuit leaves free.
 inline QCircuit random_circuit(std::mt19937& rng, size_t n, int depth) {
@@ -97,14 +108,7 @@ inline QCircuit random_circuit(std::mt19937& rng, size_t n, int depth) {
             default: circuit.append_circuit(random_circuit(rng, n, depth - 1)); break;
         }
         if (rng() % 4 == 0) circuit.dagger_in_place();
-        if (rng() % 5 == 0) {
-            const std::vector<size_t> used = circuit.qubits();
-            for (size_t c = 0; c < n; ++c)
-                if (std::find(used.begin(), used.end(), c) == used.end()) {
-                    circuit.control_in_place({c});
-                    break;
-                }
-        }
+        if (rng() % 5 == 0) control_on_free_qubit(circuit, n);
     }
     return circuit;
 }

@@ -32,3 +32,67 @@ def test_program_writes_each_gate_with_its_own_blocks():
 def test_negative_precision_is_refused():
     with pytest.raises(TypeError):
         vexil3.QCircuit().tessarir(-1)
+
+
+def _random_circuit(rng, n):
+    import numpy as np
+
+    circuit = vexil3.QCircuit()
+    for _ in range(12):
+        a, b, c = (int(q) for q in rng.permutation(n)[:3])
+        kind = rng.integers(6)
+        if kind == 0:
+            circuit.append(vexil3.create_gate("U3", [a], list(rng.uniform(-3, 3, 3))))
+        elif kind == 1:
+            circuit.append(vexil3.create_gate("CNOT", [a, b]))
+        elif kind == 2:
+            circuit.append(vexil3.create_gate("RZX", [a, b], [float(rng.uniform(-3, 3))]))
+        elif kind == 3:
+            circuit.append(vexil3.create_gate("TOFFOLI", [a, b, c]))
+        elif kind == 4:
+            circuit.append(vexil3.create_gate("RY", [a], [float(rng.uniform(-3, 3))]).control([b]))
+        else:
+            circuit.append(vexil3.create_gate("H", [a]).dagger())
+    return circuit
+
+
+def test_written_text_compiles_to_the_same_unitary():
+    import numpy as np
+    import quantum_info
+
+    rng = np.random.default_rng(3)
+    for n in (3, 4):
+        circuit = _random_circuit(rng, n).dagger()
+        compiled = vexil3.QProg(circuit.tessarir(17)).to_circuit()
+        expected = quantum_info.Unitary(circuit).ndarray()
+        assert np.allclose(quantum_info.Unitary(compiled).ndarray(), expected, atol=1e-12)
+
+
+def test_program_from_a_file(tmp_path):
+    path = tmp_path / "bell.ir"
+    path.write_text("QINIT 2\nCREG 2\nH q[0]\nCNOT q[0],q[1]\nMEASURE q,c\n")
+    program = vexil3.QProg(str(path), True)
+    assert len(program) == 4
+    assert program.measure_qubits() == [0, 1]
+    assert vexil3.QProg(str(path), is_file=True).tessarir() == vexil3.QProg(path.read_text()).tessarir()
+
+
+@pytest.mark.parametrize("text, message", [
+    ("", "Constructed a empty QProg object.\n"),
+    ("QINIT 2\nH q[2]", "too little qubits is allocated"),
+    ("QINIT 2\nCNOT q[0],q[1]\nH q[0] }",
+     "Error:\n\t<Expected> TessarIR Statement\n\t<Problem> The string is invalid tessarir string.It's }\n"
+     "\t<Result> Exit.\n"),
+    ("QINIT 2\nCONTROL q[0] { ENDQIF }",
+     "Error at line 2, column 16: Expected '}', got 'ENDQIF'.\nExpected(int) '57', got(int) '181'."),
+    ("QINIT -1", "Error at line 1, column 7: count must not be negative"),
+])
+def test_compiler_errors_arrive_as_runtime_errors(text, message):
+    with pytest.raises(RuntimeError) as caught:
+        vexil3.QProg(text)
+    assert str(caught.value) == message
+
+
+def test_missing_file_is_an_empty_program(tmp_path):
+    with pytest.raises(RuntimeError, match="Constructed a empty QProg object."):
+        vexil3.QProg(str(tmp_path / "missing.ir"), True)

@@ -36,6 +36,10 @@ public:
     QProg();
     explicit QProg(size_t qubits_num);
     explicit QProg(const QCircuit& circuit);
+    // Compiles TessarIR: `text` is the program, or the path of a file holding
+    // it when `is_file`. Throws on the first error, and when the program
+    // compiles to no operation.
+    QProg(const std::string& text, bool is_file);
 
     size_t qubits_num() const;
     std::vector<size_t> qubits() const;

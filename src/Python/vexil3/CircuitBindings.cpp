@@ -91,7 +91,9 @@ void bind_circuits(py::module_& module) {
     py::class_<QProg> program(module, "QProg", "A program: gates, circuits, measurements and nested programs.");
     program.def(py::init<>())
         .def(py::init<size_t>(), py::arg("qubits_num"))
-        .def(py::init<const QCircuit&>(), py::arg("circuit"));
+        .def(py::init<const QCircuit&>(), py::arg("circuit"))
+        .def(py::init<const std::string&, bool>(), py::arg("text"), py::arg("is_file") = false,
+             "Compiles TessarIR text, or the TessarIR file at the path `text` when is_file.");
     def_append<QProg, QGate>(program, "Appends a gate; returns the program.");
     def_append<QProg, QCircuit>(program, "Appends a circuit; returns the program.");
     def_append<QProg, QMeasure>(program, "Appends a measurement; returns the program.");
