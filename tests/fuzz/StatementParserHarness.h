@@ -16,6 +16,12 @@
 
 namespace compiler_harness {
 
+// The TessarIR token table, made once: nothing changes it.
+inline CompilerParser::Token::KindNamesPtr tessarir_kind_names() {
+    static const CompilerParser::Token::KindNamesPtr names = CompilerTessarIR::TessarIRTokenHelper().kindNames;
+    return names;
+}
+
 class StatementParser : public CompilerParser::Parser {
 public:
     using Token = CompilerParser::Token;
@@ -24,7 +30,7 @@ public:
     using StatementList = CompilerParser::StatementList;
 
     // A parser over `tokens` with its window primed: the first token is current.
-    explicit StatementParser(std::vector<Token> tokens) : Parser(kind_names(), std::make_shared<DebugCallTree>("test")) {
+    explicit StatementParser(std::vector<Token> tokens) : Parser(tessarir_kind_names(), std::make_shared<DebugCallTree>("test")) {
         push_context(std::make_shared<ReplayScanner>(std::move(tokens)));
         while (current().kind == Kind::None && !atEnd()) scan();
     }
@@ -56,12 +62,6 @@ public:
     std::shared_ptr<CompilerParser::IdentifierList> parseIdentifierList() override { return identifierList(); }
 
 private:
-    // The TessarIR token table, made once: nothing changes it.
-    static Token::KindNamesPtr kind_names() {
-        static const Token::KindNamesPtr names = CompilerTessarIR::TessarIRTokenHelper().kindNames;
-        return names;
-    }
-
     static bool begins_assignment(Kind next) {
         return next == Kind::LBracket || CompilerParser::assignment_operator_code(next).has_value();
     }

@@ -1,16 +1,21 @@
 // Fuzz target: one operation of the general statement grammar over a token
-// stream. The first byte picks the operation; every further byte is one
-// token: its kind is kKinds[byte % size], and the rest of the byte picks the
-// token's name or value. The tree that results is walked to its leaves, with
-// every expression evaluated. Every stream ends in a node or in an error
-// derived from std::exception.
+// stream. The first byte picks the operation (byte % 17) and the parser
+// ((byte / 17) % 2): the harness's, whose statement step reads the general
+// grammar, or the TessarIR parser, whose statement step reads TessarIR into
+// its program builder (after the QINIT and CREG lines that open the stream).
+// Every further byte is one token: its kind is kKinds[byte % size], and the
+// rest of the byte picks the token's name or value. The tree that results is
+// walked to its leaves, with every expression evaluated. Every stream ends in
+// a node or in an error derived from std::exception.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Compiler/IRQProgNodeCollectorParser.h"
 #include "FuzzSupport.h"
 #include "StatementParserHarness.h"
 
@@ -132,39 +137,53 @@ void walk(const StatementPtr& statement) {
 
 void walk(const QuantumStatementPtr& statement) { walk(StatementPtr(statement)); }
 
-using Operation = void (*)(StatementParser&);
+using Operation = void (*)(Parser&);
 
 constexpr Operation kOperations[] = {
-    [](StatementParser& p) { walk(p.parseVersionDeclaration()); },
-    [](StatementParser& p) { walk(p.parseQuantumStatement()); },
-    [](StatementParser& p) { walk(p.parseAssignmentStatement()); },
-    [](StatementParser& p) { walk(p.parseMeasureStatement()); },
-    [](StatementParser& p) { walk(p.parseResetStatement()); },
-    [](StatementParser& p) { walk(p.parseBarrierStatement()); },
-    [](StatementParser& p) { walk(p.parseDeclaration(false)); },
-    [](StatementParser& p) { walk(p.parseGateDefinition()); },
-    [](StatementParser& p) { walk(p.parseOpaqueGateDefinition()); },
-    [](StatementParser& p) { walk(p.parseGateCallStatement()); },
-    [](StatementParser& p) { walk(p.parseGateModifier()); },
-    [](StatementParser& p) { walk(p.parseGateOperand()); },
-    [](StatementParser& p) { walk(p.parseDeclarationExpression()); },
-    [](StatementParser& p) { walk(p.parseMeasureExpression()); },
-    [](StatementParser& p) { walk(p.parseTypeDesignator()); },
-    [](StatementParser& p) { walk(p.parseIfStatement()); },
-    [](StatementParser& p) { walk(p.parseBlockOrStatement()); },
+    [](Parser& p) { walk(p.parseVersionDeclaration()); },
+    [](Parser& p) { walk(p.parseQuantumStatement()); },
+    [](Parser& p) { walk(p.parseAssignmentStatement()); },
+    [](Parser& p) { walk(p.parseMeasureStatement()); },
+    [](Parser& p) { walk(p.parseResetStatement()); },
+    [](Parser& p) { walk(p.parseBarrierStatement()); },
+    [](Parser& p) { walk(p.parseDeclaration(false)); },
+    [](Parser& p) { walk(p.parseGateDefinition()); },
+    [](Parser& p) { walk(p.parseOpaqueGateDefinition()); },
+    [](Parser& p) { walk(p.parseGateCallStatement()); },
+    [](Parser& p) { walk(p.parseGateModifier()); },
+    [](Parser& p) { walk(p.parseGateOperand()); },
+    [](Parser& p) { walk(p.parseDeclarationExpression()); },
+    [](Parser& p) { walk(p.parseMeasureExpression()); },
+    [](Parser& p) { walk(p.parseTypeDesignator()); },
+    [](Parser& p) { walk(p.parseIfStatement()); },
+    [](Parser& p) { walk(p.parseBlockOrStatement()); },
 };
 static_assert(std::size(kOperations) == 17);
+
+// The TessarIR parser over `tokens`, its window primed and its declarations read.
+std::unique_ptr<Parser> tessarir_parser(std::vector<Token> tokens) {
+    auto parser = std::make_unique<CompilerTessarIR::IRQProgNodeCollectorParser>(
+        std::make_shared<compiler_harness::ReplayScanner>(std::move(tokens)), compiler_harness::tessarir_kind_names(),
+        std::make_shared<DebugCallTree>("fuzz"));
+    while (parser->current().kind == Kind::None && !parser->atEnd()) parser->scan();
+    while (parser->current().kind == Kind::KwQINIT || parser->current().kind == Kind::KwCREG) parser->parseStatement();
+    return parser;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::silence_library_output();
     if (size == 0) return 0;
+    const std::size_t operation = data[0] % std::size(kOperations);
+    const bool tessarir = (data[0] / std::size(kOperations)) % 2 == 1;
     try {
-        StatementParser parser(tokens_of(data + 1, size - 1));
-        kOperations[data[0] % std::size(kOperations)](parser);
+        std::vector<Token> tokens = tokens_of(data + 1, size - 1);
+        const std::unique_ptr<Parser> parser = tessarir ? tessarir_parser(std::move(tokens))
+                                                        : std::make_unique<StatementParser>(std::move(tokens));
+        kOperations[operation](*parser);
     } catch (const std::exception&) {
-        // Syntax errors, expectations of kinds without display text, the nesting limit.
+        // Syntax, index and builder errors, expectations of kinds without display text, the nesting limit.
     }
     return 0;
 }
