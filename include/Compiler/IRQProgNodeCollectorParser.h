@@ -29,29 +29,14 @@ public:
                                std::shared_ptr<DebugCallTree> callTree);
     ~IRQProgNodeCollectorParser() override;
 
-    // The parse slots of the base class. The program loop and the statement
-    // step read TessarIR; the others belong to the general statement grammar.
-    CompilerParser::StatementPtr parseVersionDeclaration() override;
+    // The program loop, the statement step, the include line and the
+    // identifier list read TessarIR. The other parse operations are the
+    // general statement grammar of the base class, whose keywords TessarIR
+    // text never produces; its blocks read TessarIR statements.
     CompilerParser::StatementList parseProgram() override;
     CompilerParser::StatementPtr parseStatement() override;
-    CompilerParser::StatementPtr parseQuantumStatement() override;
     void parseInclude() override;
-    CompilerParser::StatementPtr parseAssignmentStatement() override;
-    CompilerParser::StatementPtr parseMeasureStatement() override;
-    CompilerParser::StatementPtr parseResetStatement() override;
-    CompilerParser::StatementPtr parseBarrierStatement() override;
-    CompilerParser::StatementPtr parseDeclaration(bool isConst) override;
-    CompilerParser::StatementPtr parseGateDefinition() override;
-    CompilerParser::StatementPtr parseOpaqueGateDefinition() override;
-    CompilerParser::StatementPtr parseGateCallStatement() override;
-    std::shared_ptr<CompilerParser::GateModifier> parseGateModifier() override;
-    std::shared_ptr<CompilerParser::GateOperand> parseGateOperand() override;
-    std::shared_ptr<CompilerParser::DeclarationExpression> parseDeclarationExpression() override;
-    CompilerParser::ExpressionPtr parseMeasureExpression() override;
     std::shared_ptr<CompilerParser::IdentifierList> parseIdentifierList() override;
-    CompilerParser::ExpressionPtr parseTypeDesignator() override;
-    CompilerParser::StatementPtr parseIfStatement() override;
-    CompilerParser::StatementList parseBlockOrStatement() override;
 
     // Declarations: "QINIT n" and "CREG n".
     bool parse_declaration(bool isConst);

@@ -5,6 +5,7 @@
 // language's parser provides, and the expression grammar.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -15,17 +16,10 @@
 #include "Compiler/DebugCallTree.h"
 #include "Compiler/Expression.h"
 #include "Compiler/Scanner.h"
+#include "Compiler/Statement.h"
 #include "Compiler/Token.h"
 
 namespace CompilerParser {
-
-class Statement;
-class GateModifier;
-class GateOperand;
-class DeclarationExpression;
-
-using StatementPtr = std::shared_ptr<Statement>;
-using StatementList = std::vector<StatementPtr>;
 
 class Parser {
 public:
@@ -46,27 +40,34 @@ public:
     Parser(Token::KindNamesPtr kindNames, std::shared_ptr<DebugCallTree> callTree);
     virtual ~Parser();
 
-    virtual StatementPtr parseVersionDeclaration() = 0;
+    // The parse operations. A language's parser provides the program, the
+    // statement step, the include line and the identifier list; the others
+    // are the general statement grammar, which builds a syntax tree. Each
+    // calls the others through these slots.
+    virtual StatementPtr parseVersionDeclaration();
     virtual StatementList parseProgram() = 0;
     virtual StatementPtr parseStatement() = 0;
-    virtual StatementPtr parseQuantumStatement() = 0;
+    // A gate call, reset or barrier; empty, with nothing consumed, at any other token.
+    virtual QuantumStatementPtr parseQuantumStatement();
     virtual void parseInclude() = 0;
-    virtual StatementPtr parseAssignmentStatement() = 0;
-    virtual StatementPtr parseMeasureStatement() = 0;
-    virtual StatementPtr parseResetStatement() = 0;
-    virtual StatementPtr parseBarrierStatement() = 0;
-    virtual StatementPtr parseDeclaration(bool isConst) = 0;
-    virtual StatementPtr parseGateDefinition() = 0;
-    virtual StatementPtr parseOpaqueGateDefinition() = 0;
-    virtual StatementPtr parseGateCallStatement() = 0;
-    virtual std::shared_ptr<GateModifier> parseGateModifier() = 0;
-    virtual std::shared_ptr<GateOperand> parseGateOperand() = 0;
-    virtual std::shared_ptr<DeclarationExpression> parseDeclarationExpression() { return {}; }
-    virtual ExpressionPtr parseMeasureExpression() { return {}; }
+    virtual StatementPtr parseAssignmentStatement();
+    virtual StatementPtr parseMeasureStatement();
+    virtual StatementPtr parseResetStatement();
+    virtual StatementPtr parseBarrierStatement();
+    // Reads nothing and gives an empty pointer.
+    virtual StatementPtr parseDeclaration(bool isConst);
+    virtual StatementPtr parseGateDefinition();
+    virtual StatementPtr parseOpaqueGateDefinition();
+    virtual StatementPtr parseGateCallStatement();
+    virtual GateModifierPtr parseGateModifier();
+    virtual GateOperandPtr parseGateOperand();
+    virtual DeclarationExpressionPtr parseDeclarationExpression();
+    virtual ExpressionPtr parseMeasureExpression();
     virtual std::shared_ptr<IdentifierList> parseIdentifierList() = 0;
-    virtual ExpressionPtr parseTypeDesignator() = 0;
-    virtual StatementPtr parseIfStatement() = 0;
-    virtual StatementList parseBlockOrStatement() = 0;
+    virtual ExpressionPtr parseTypeDesignator();
+    virtual StatementPtr parseIfStatement();
+    // A braced block, or one statement; one entry per statement read.
+    virtual StatementList parseBlockOrStatement();
 
     // A new context reading from `scanner`, its window three empty tokens.
     void push_context(std::shared_ptr<Scanner> scanner);
@@ -117,6 +118,8 @@ private:
     const Context& active() const;
 
     std::size_t nesting = 0;
+    // Tokens moved past, so that a loop can tell whether a step read any.
+    std::uint64_t scanned = 0;
 };
 
 }  // namespace CompilerParser

@@ -13,6 +13,13 @@ namespace CompilerParser {
 struct Token {
     enum class Kind : std::int32_t {
         None = 0,
+        // Keywords of the general statement grammar; no TessarIR text produces
+        // them and the token table gives them no display text.
+        Version = 1,
+        Gate = 7, Opaque = 8,
+        If = 14, Else = 15,
+        GPhase = 41, Inv = 42, Pow = 43, Ctrl44 = 44, Ctrl45 = 45,
+        Reset = 49, Measure = 50, Barrier = 51,
         True = 52,
         False = 53,
         LBracket = 54, RBracket, LBrace, RBrace, LParen, RParen, Colon, Semicolon,
@@ -22,6 +29,7 @@ struct Token {
         EqualEqual = 82, NotEqual, PlusEqual, MinusEqual, AsteriskEqual, SlashEqual, AmpersandEqual,
         PipeEqual, TildeEqual, CaretEqual, LeftShiftEqual, RightShiftEqual, PercentEqual, DoubleAsteriskEqual,
         Less = 96, LessEqual, Greater, GreaterEqual, LeftShift, RightShift,
+        GateS = 109,  // a gate call named "s" in the general statement grammar
         DoubleQuote = 110, SingleQuote, Backslash,
         Identifier = 113,
         StringLiteral = 115, IntegerLiteral, FloatLiteral,

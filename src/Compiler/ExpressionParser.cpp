@@ -9,6 +9,7 @@
 // of the grammar's recursion, and the depth of the tree a loop builds.
 
 #include "Compiler/Parser.h"
+#include "ParserNestingGuard.h"
 
 #include <algorithm>
 
@@ -19,8 +20,6 @@ namespace {
 using Kind = Token::Kind;
 using BinaryOp = BinaryExpression::Operator;
 using UnaryOp = UnaryExpression::Operator;
-
-const std::string kTooDeep = "nesting deeper than 256 levels";
 
 std::optional<BinaryOp> additive(Kind kind) {
     switch (kind) {
@@ -67,21 +66,6 @@ std::optional<UnaryOp> prefix(Kind kind) {
 bool is_function(Kind kind) { return kind >= Kind::Sin && kind <= Kind::Sqrt; }
 
 }  // namespace
-
-// Counts one level of the grammar's recursion for as long as it lives.
-class Parser::NestingGuard {
-public:
-    explicit NestingGuard(Parser& parser) : parser(parser) {
-        if (parser.nesting >= kMaxExpressionDepth) parser.error(parser.current(), kTooDeep);
-        ++parser.nesting;
-    }
-    ~NestingGuard() { --parser.nesting; }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-
-private:
-    Parser& parser;
-};
 
 ExpressionPtr Parser::parseExpression() { return expression().node; }
 

@@ -124,6 +124,10 @@ void IRQProgNodeCollectorParser::parseInclude() {
     scan();
 }
 
+std::shared_ptr<CompilerParser::IdentifierList> IRQProgNodeCollectorParser::parseIdentifierList() {
+    return identifierList();
+}
+
 std::uint64_t IRQProgNodeCollectorParser::parse_index() {
     expect(Kind::LBracket);
     const CompilerParser::ExpressionPtr index = parseExpression();

@@ -36,6 +36,7 @@ const Parser::Context& Parser::active() const {
 
 bool Parser::scan() {
     Context& context = active();
+    ++scanned;
     context.previousToken = std::move(context.currentToken);
     context.currentToken = std::move(context.nextToken);
     do {

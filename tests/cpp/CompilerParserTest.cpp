@@ -3,23 +3,6 @@
 using namespace compiler_test;
 using CompilerParser::CompilerError;
 
-namespace {
-
-// Runs `action`, which must throw CompilerError; gives the error and standard error.
-template <typename Action>
-std::pair<CompilerError, std::string> compiler_error(Action action) {
-    testing::internal::CaptureStderr();
-    try {
-        action();
-    } catch (const CompilerError& e) {
-        return {e, testing::internal::GetCapturedStderr()};
-    }
-    testing::internal::GetCapturedStderr();
-    throw std::logic_error("no CompilerError");
-}
-
-}  // namespace
-
 TEST(CompilerParserTest, ExpectReportsTwoLinesWithPosition) {
     const std::string message = "Expected ';', got 'Integer_Literal'.\nExpected(int) '61', got(int) '116'.";
     ExpressionParser parser("\n    3");

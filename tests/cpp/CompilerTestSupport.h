@@ -3,16 +3,20 @@
 // fixed token list, and the expression parser of the fuzz targets.
 
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../fuzz/ExpressionParserHarness.h"
+#include "../fuzz/ReplayScanner.h"
 
 namespace compiler_test {
 
 using compiler_harness::ExpressionParser;
+using compiler_harness::ReplayScanner;
 using compiler_harness::scan_all;
 using CompilerParser::Token;
 using Kind = Token::Kind;
@@ -47,23 +51,19 @@ inline std::string describe_all(const std::vector<Token>& tokens) {
     return text;
 }
 
-// Replays the given tokens, then end of input for ever.
-class ReplayScanner : public CompilerParser::Scanner {
-public:
-    explicit ReplayScanner(std::vector<Token> tokens)
-        : Scanner(nullptr, nullptr, nullptr), tokens(std::move(tokens)) {}
-
-    Token next() override {
-        if (position < tokens.size()) return tokens[position++];
-        Token end;
-        end.kind = Kind::EndOfFile;
-        return end;
+// Runs `action`, which must throw CompilerError; gives the error and what was
+// written to standard error.
+template <typename Action>
+std::pair<CompilerParser::CompilerError, std::string> compiler_error(Action action) {
+    testing::internal::CaptureStderr();
+    try {
+        action();
+    } catch (const CompilerParser::CompilerError& e) {
+        return {e, testing::internal::GetCapturedStderr()};
     }
-
-private:
-    std::vector<Token> tokens;
-    std::size_t position = 0;
-};
+    testing::internal::GetCapturedStderr();
+    throw std::logic_error("no CompilerError");
+}
 
 inline Token make_token(Kind kind, double value = 0.0) {
     Token token;

@@ -1,6 +1,6 @@
 #pragma once
-// A parser over TessarIR text that knows only the expression grammar and the
-// identifier-list rule; every statement slot refuses. Shared by the unit tests
+// A parser over TessarIR text for the expression grammar and the
+// identifier-list rule; it has no program or statement step of its own. Shared by the unit tests
 // and the fuzz targets.
 
 #include <memory>
@@ -46,25 +46,10 @@ public:
     using StatementPtr = CompilerParser::StatementPtr;
     using StatementList = CompilerParser::StatementList;
 
-    StatementPtr parseVersionDeclaration() override { refuse(); }
     StatementList parseProgram() override { refuse(); }
     StatementPtr parseStatement() override { refuse(); }
-    StatementPtr parseQuantumStatement() override { refuse(); }
     void parseInclude() override { refuse(); }
-    StatementPtr parseAssignmentStatement() override { refuse(); }
-    StatementPtr parseMeasureStatement() override { refuse(); }
-    StatementPtr parseResetStatement() override { refuse(); }
-    StatementPtr parseBarrierStatement() override { refuse(); }
-    StatementPtr parseDeclaration(bool) override { refuse(); }
-    StatementPtr parseGateDefinition() override { refuse(); }
-    StatementPtr parseOpaqueGateDefinition() override { refuse(); }
-    StatementPtr parseGateCallStatement() override { refuse(); }
-    std::shared_ptr<CompilerParser::GateModifier> parseGateModifier() override { refuse(); }
-    std::shared_ptr<CompilerParser::GateOperand> parseGateOperand() override { refuse(); }
     std::shared_ptr<CompilerParser::IdentifierList> parseIdentifierList() override { return identifierList(); }
-    CompilerParser::ExpressionPtr parseTypeDesignator() override { refuse(); }
-    StatementPtr parseIfStatement() override { refuse(); }
-    StatementList parseBlockOrStatement() override { refuse(); }
 
     // Access for tests that drive the context stack directly.
     std::deque<Context>& contextStack() { return contexts; }
