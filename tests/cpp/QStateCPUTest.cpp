@@ -7,6 +7,7 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "QStateCPUReference.h"
 #include "TestSupport.h"
@@ -124,6 +125,29 @@ TEST(QStateCPUIndex, ZeroBitInsertion) {
     long long out[4];
     E::load_index(16, 2, out, 4, {3, 1});
     EXPECT_EQ(std::vector<long long>(out, out + 4), (std::vector<long long>{16, 24, 18, 26}));
+}
+
+// Walking the groups one by one visits the bases of the runs, in the same
+// order, from any starting group: targets and controls on low and high
+// qubits, and a control that is also a target (no groups).
+TEST(QStateCPUIndex, GroupByGroupWalkMatchesTheRuns) {
+    using Kernels::GroupLayout;
+    const std::vector<std::pair<Qubits, Qubits>> layouts = {
+        {{0}, {}}, {{1}, {3}}, {{2, 0}, {}}, {{6, 1}, {4}}, {{3}, {0, 5}}, {{5, 6}, {}}, {{2}, {2}}};
+    for (const auto& [targets, controls] : layouts) {
+        const GroupLayout g(7, targets, controls);
+        std::vector<std::uint64_t> runs;
+        g.for_each_run([&](std::uint64_t base, std::uint64_t length) {
+            for (std::uint64_t j = 0; j < length; ++j) runs.push_back(base + j);
+        });
+        ASSERT_EQ(runs.size(), g.group_count());
+        for (std::uint64_t begin = 0; begin <= g.group_count(); begin += 3) {
+            std::vector<std::uint64_t> walked;
+            g.for_each_group_in(begin, g.group_count(), [&](std::uint64_t base) { walked.push_back(base); });
+            EXPECT_EQ(walked, std::vector<std::uint64_t>(runs.begin() + std::ptrdiff_t(begin), runs.end()))
+                << targets.front() << " from " << begin;
+        }
+    }
 }
 
 TEST(QStateCPUDispatch, RefusesUnknownGateTypesByNumber) {

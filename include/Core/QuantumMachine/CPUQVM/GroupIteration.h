@@ -9,7 +9,10 @@
 //
 // The qubits below the lowest fixed position are free, so the base indices of
 // 2^low consecutive groups are consecutive: the driver walks those runs in an
-// inner loop over contiguous memory, which the compiler can vectorise.
+// inner loop over contiguous memory, which the compiler can vectorise. When
+// a target or control sits on one of the lowest qubits the runs are too short
+// for that, and the groups are walked one by one instead, the next base
+// following from the last by a masked increment over the free bits.
 
 #include <algorithm>
 #include <array>
@@ -55,6 +58,21 @@ public:
         }
     }
 
+    // Runs shorter than this are better walked group by group.
+    static constexpr std::uint64_t short_run = 16;
+    bool has_short_runs() const { return run_length_ < short_run; }
+
+    // op(base) for the groups numbered begin .. end - 1, one by one.
+    template <typename Op>
+    void for_each_group_in(std::uint64_t begin, std::uint64_t end, Op&& op) const {
+        if (empty_ || begin >= end) return;
+        std::uint64_t free_part = insert_zero_bits(begin, fixed_.data(), fixed_count_);
+        for (std::uint64_t k = begin; k < end; ++k) {
+            op(free_part | set_mask_);
+            free_part = ((free_part | ~free_mask_) + 1) & free_mask_;
+        }
+    }
+
     // op(base, length): the groups with bases base .. base + length - 1.
     template <typename Op>
     void for_each_run(Op&& op) const {
@@ -78,6 +96,7 @@ private:
     std::array<std::size_t, 64> fixed_{};  // targets and controls, ascending, distinct
     std::size_t fixed_count_ = 0;
     std::uint64_t set_mask_ = 0;           // the control bits
+    std::uint64_t free_mask_ = 0;          // the bits that vary between groups
     std::size_t low_bits_ = 0;             // free qubits below the lowest fixed one
     std::uint64_t run_length_ = 1;         // 2^low_bits_
     std::uint64_t outer_count_ = 0;

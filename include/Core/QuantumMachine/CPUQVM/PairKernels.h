@@ -7,12 +7,12 @@
 // The groups come in runs of consecutive bases; within a run the amplitudes at
 // offset u and at offset v form two disjoint contiguous stretches (every
 // offset is at least the run length), which the loops below declare with
-// __restrict so that the compiler vectorises them. Each kernel handles a range
+// __restrict and `ivdep` (the qualifier alone is lost once the loop is
+// inlined into its caller) so that the compiler vectorises them. Each kernel handles a range
 // of groups; the scheduler spreads the ranges of a pass over threads.
 
 #include <complex>
 #include <cstdint>
-#include <utility>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/KernelMath.h"
@@ -22,11 +22,13 @@ namespace Vexil3::Kernels {
 
 template <typename T, typename F>
 inline void pair_run(std::complex<T>* __restrict x, std::complex<T>* __restrict y, std::uint64_t length, F f) {
+#pragma GCC ivdep
     for (std::uint64_t j = 0; j < length; ++j) f(x[j], y[j]);
 }
 
 template <typename T, typename F>
 inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f) {
+#pragma GCC ivdep
     for (std::uint64_t j = 0; j < length; ++j) f(x[j]);
 }
 
@@ -34,6 +36,8 @@ inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f)
 template <typename T, typename F>
 VEXIL3_KERNEL_CLONES void pair_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
                                      std::uint64_t u, std::uint64_t v, F f) {
+    if (g.has_short_runs())
+        return g.for_each_group_in(begin, end, [=](std::uint64_t e) { f(p[e + u], p[e + v]); });
     g.for_each_run_in(begin, end,
                       [=](std::uint64_t e, std::uint64_t length) { pair_run(p + e + u, p + e + v, length, f); });
 }
@@ -42,6 +46,7 @@ VEXIL3_KERNEL_CLONES void pair_range(std::complex<T>* p, const GroupLayout& g, s
 template <typename T, typename F>
 VEXIL3_KERNEL_CLONES void single_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
                                        std::uint64_t u, F f) {
+    if (g.has_short_runs()) return g.for_each_group_in(begin, end, [=](std::uint64_t e) { f(p[e + u]); });
     g.for_each_run_in(begin, end, [=](std::uint64_t e, std::uint64_t length) { single_run(p + e + u, length, f); });
 }
 
@@ -57,10 +62,15 @@ void for_each_single(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, 
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { single_range(p, g, begin, end, u, f); });
 }
 
-// X, CNOT and SWAP: the two amplitudes exchanged.
+// X, CNOT and SWAP: the two amplitudes exchanged, part by part (a copy of
+// the whole complex value keeps the loop from vectorising).
 template <typename T>
 void exchange(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
-    for_each_pair(p, g, u, v, [](std::complex<T>& a0, std::complex<T>& a1) { std::swap(a0, a1); });
+    for_each_pair(p, g, u, v, [](std::complex<T>& a0, std::complex<T>& a1) {
+        const T re = a0.real(), im = a0.imag();
+        a0 = {a1.real(), a1.imag()};
+        a1 = {re, im};
+    });
 }
 
 // Z and CZ: both parts negated (a zero part becomes -0).

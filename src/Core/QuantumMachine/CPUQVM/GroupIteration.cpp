@@ -43,6 +43,8 @@ GroupLayout::GroupLayout(std::size_t n, const std::vector<std::size_t>& targets,
     low_bits_ = fixed.empty() ? n : fixed.front();
     run_length_ = std::uint64_t{1} << low_bits_;
     outer_count_ = std::uint64_t{1} << (n - fixed_count_ - low_bits_);
+    free_mask_ = (n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+    for (const std::size_t q : fixed) free_mask_ &= ~(std::uint64_t{1} << q);
 }
 
 std::vector<std::uint64_t> local_offsets(const std::vector<std::size_t>& targets) {
