@@ -49,6 +49,11 @@ public:
     explicit Matrix(Dense&& dense);
     // (i, j) = data[i][j] for every element given; status NON_SQUARE.
     Matrix(const std::vector<std::vector<Value>>& data, size_t rows, size_t cols);
+    // Copies put large storage on huge pages before writing it.
+    Matrix(const Matrix& other);
+    Matrix(Matrix&&) noexcept = default;
+    Matrix& operator=(const Matrix& other);
+    Matrix& operator=(Matrix&&) noexcept = default;
 
     Value at(size_t row, size_t col) const;
     void set_element(size_t row, size_t col, Value value);
@@ -101,6 +106,11 @@ public:
     // This matrix, acting on the qubits `self` (first qubit most significant),
     // embedded into the index space of the ordered qubits `target`.
     Matrix convert(const std::vector<size_t>& self, const std::vector<size_t>& target) const;
+
+protected:
+    // The declared range itself, writable: for the derived states that fill
+    // or evolve it in bulk.
+    Dense& dense_storage() { return m_data; }
 
 private:
     using Position = std::pair<size_t, size_t>;

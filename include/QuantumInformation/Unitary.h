@@ -41,14 +41,14 @@ public:
     static size_t get_circuit_max_qbit_idx(const QCircuit& circuit);
 };
 
-// The state reached by running the circuit from `initial` (qubit q on bit q).
-std::vector<std::complex<double>> simulate_circuit(const QCircuit& circuit,
-                                                   const std::vector<std::complex<double>>& initial);
 // matrix <- U matrix for the circuit's unitary U, applied gate by gate to
 // every column at once: the column-major buffer is one state whose low bits
 // index a row. The row count is a power of two no smaller than
 // circuit_dimension(circuit).
 void apply_to_columns(const QCircuit& circuit, Eigen::MatrixXcd& matrix);
+// amplitudes <- U amplitudes, gate by gate, for the `count` amplitudes (a
+// power of two no smaller than circuit_dimension(circuit)) at `amplitudes`.
+void apply_to_amplitudes(const QCircuit& circuit, std::complex<double>* amplitudes, size_t count);
 // 2^(largest qubit of the circuit + 1), or 1 for a circuit without qubits.
 size_t circuit_dimension(const QCircuit& circuit);
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include <Eigen/SVD>
 #include <fmt/format.h>
 
+#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -56,10 +58,21 @@ Dense product_elementwise(const Dense& left, const Dense& right) {
     return out;
 }
 
-// The Euclidean norm, computed on the entries divided by the largest part so
-// that neither tiny (even subnormal) nor huge entries under- or overflow.
-template <typename Dense>
-double scaled_norm(const Dense& v) {
+// Sums of squares in [2^-900, the largest double] lost nothing to under- or
+// overflow that matters: squares that underflowed are below 2^-1022, under
+// 2^-120 of the sum even over 2^64 entries.
+constexpr double kDirectSquaresLow = 0x1p-900;
+// Norms in [2^-300, 2^300] are divided by directly.
+constexpr double kDirectNormLow = 0x1p-300;
+constexpr double kDirectNormHigh = 0x1p300;
+
+// The Euclidean norm: from the plain sum of squares when that sum is safe,
+// else computed on the entries divided by the largest part, so that neither
+// tiny (even subnormal) nor huge entries under- or overflow.
+template <typename Vector>
+double scaled_norm(const Vector& v) {
+    const double squares = v.squaredNorm();
+    if (squares >= kDirectSquaresLow && squares <= std::numeric_limits<double>::max()) return std::sqrt(squares);
     const double largest = std::max(v.real().cwiseAbs().maxCoeff(), v.imag().cwiseAbs().maxCoeff());
     if (!(largest > 0) || !std::isfinite(largest)) return v.size() == 0 ? 0.0 : v.norm();
     const auto scaled = v.unaryExpr([largest](auto x) { return decltype(x)(x.real() / largest, x.imag() / largest); });
@@ -117,13 +130,46 @@ size_t checked_rows(size_t rows, size_t cols, size_t element_bytes) {
     return rows;
 }
 
+// rows x cols of storage not yet written, on huge pages when large.
+template <typename Dense>
+Dense fresh_dense(Eigen::Index rows, Eigen::Index cols) {
+    Dense out(rows, cols);
+    advise_huge_pages(out.data(), static_cast<size_t>(out.size()) * sizeof(typename Dense::Scalar));
+    return out;
+}
+
+template <typename Dense>
+Dense zero_dense(size_t rows, size_t cols) {
+    Dense out = fresh_dense<Dense>(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(typename Dense::Scalar))),
+                                   static_cast<Eigen::Index>(cols));
+    out.setZero();
+    return out;
+}
+
 }  // namespace
 
 template <typename Value>
+Matrix<Value>::Matrix(const Matrix& other)
+    : m_data(fresh_dense<Dense>(other.m_data.rows(), other.m_data.cols())),
+      m_outside(other.m_outside),
+      m_status(other.m_status) {
+    m_data = other.m_data;
+}
+
+template <typename Value>
+Matrix<Value>& Matrix<Value>::operator=(const Matrix& other) {
+    if (this == &other) return *this;
+    if (m_data.rows() != other.m_data.rows() || m_data.cols() != other.m_data.cols())
+        m_data = fresh_dense<Dense>(other.m_data.rows(), other.m_data.cols());
+    m_data = other.m_data;
+    m_outside = other.m_outside;
+    m_status = other.m_status;
+    return *this;
+}
+
+template <typename Value>
 Matrix<Value>::Matrix(size_t rows, size_t cols, MatrixShape status)
-    : Matrix(Dense::Zero(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(Value))),
-                         static_cast<Eigen::Index>(cols)),
-             status) {
+    : Matrix(zero_dense<Dense>(rows, cols), status) {
     if (status != MatrixShape::IDENTITY) return;
     for (size_t i = 0; i < rows; ++i) set_element(i, i, Value{1});
 }
@@ -297,7 +343,7 @@ void Matrix<Value>::_divide_parts(double divisor) {
     // Parts divided one by one: a complex quotient goes through |divisor|^2,
     // which underflows for tiny divisors.
     const auto divide = [divisor](Value v) { return Value(v.real() / divisor, v.imag() / divisor); };
-    m_data = m_data.unaryExpr(divide).eval();
+    m_data = m_data.unaryExpr(divide);
     for (auto& entry : m_outside) entry.second = divide(entry.second);
 }
 
@@ -306,6 +352,7 @@ void Matrix<Value>::normalize_by_L2() {
     const auto norm = L2().real();
     if (!(norm > 0) || !std::isfinite(norm))
         throw std::runtime_error(fmt::format("the norm is {}; only a finite, nonzero norm can be normalised", norm));
+    if (norm >= kDirectNormLow && norm <= kDirectNormHigh) return _divide_parts(norm);
     // Brought near 1 first, so that a subnormal norm loses no precision.
     const double largest = std::max(m_data.real().cwiseAbs().maxCoeff(), m_data.imag().cwiseAbs().maxCoeff());
     if (largest > 0) _divide_parts(largest);
@@ -338,6 +385,9 @@ bool Matrix<Value>::operator==(const Matrix& other) const {
 
 template <typename Value>
 Value Matrix<Value>::L2() const {
+    if (m_status == MatrixShape::COLUMN_VECTOR && m_outside.empty() && m_data.cols() >= 1 &&
+        m_data.rows() >= static_cast<Eigen::Index>(dim()))
+        return Value{scaled_norm(m_data.col(0).head(static_cast<Eigen::Index>(dim())))};
     if (m_status == MatrixShape::COLUMN_VECTOR) return Value{scaled_norm(_read_block(dim(), 1))};
     if (m_status == MatrixShape::ROW_VECTOR) return Value{scaled_norm(_read_block(1, dim()))};
     if (m_data.size() == 0) return Value{0};

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "QuantumInformation/Unitary.h"
+#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -33,6 +34,17 @@ size_t amplitude_count(size_t qubits) {
 size_t fitting_qubits(size_t n) {
     amplitude_count(n);
     return n;
+}
+
+// The amplitudes as the first column of a 2^n x 1 matrix, zeros after them,
+// written once.
+ComplexMatrix::Dense column_of(const std::vector<StateVector::Amplitude>& amps, size_t qubits) {
+    const size_t dimension = amplitude_count(qubits);
+    ComplexMatrix::Dense column(static_cast<Eigen::Index>(dimension), 1);
+    advise_huge_pages(column.data(), dimension * sizeof(StateVector::Amplitude));
+    std::copy(amps.begin(), amps.end(), column.data());
+    std::fill(column.data() + amps.size(), column.data() + dimension, StateVector::Amplitude{0});
+    return column;
 }
 
 template <typename Amplitudes>
@@ -64,7 +76,11 @@ StateVector::StateVector(std::vector<size_t> qubits, std::map<size_t, Amplitude>
 
 StateVector::StateVector(std::vector<size_t> qubits, std::vector<Amplitude> amps, SystemType system_type)
     : StateVector(std::move(qubits), system_type, Zeros{}) {
-    for (size_t i = 0; i < amps.size(); ++i) set_vector_element(i, amps[i]);
+    // The declared range is copied in bulk; amplitudes beyond it are kept
+    // one by one, as set_vector_element keeps them.
+    const size_t bulk = std::min(amps.size(), dim());
+    std::copy(amps.begin(), amps.begin() + static_cast<std::ptrdiff_t>(bulk), dense_storage().data());
+    for (size_t i = bulk; i < amps.size(); ++i) set_vector_element(i, amps[i]);
 }
 
 StateVector::StateVector(std::map<size_t, Amplitude> amps)
@@ -74,7 +90,9 @@ StateVector::StateVector(std::map<size_t, Amplitude> amps)
 }
 
 StateVector::StateVector(std::vector<Amplitude> amps)
-    : StateVector(descending_qubits(qubits_for(amps.size())), nonempty(amps), Q2Q1Q0) {
+    : ComplexMatrix(column_of(nonempty(amps), qubits_for(amps.size()))),
+      State(descending_qubits(qubits_for(amps.size())), Q2Q1Q0) {
+    set_status(MatrixShape::COLUMN_VECTOR);
     normalize_by_L2();
 }
 
@@ -128,10 +146,15 @@ StateVector& StateVector::update_by_evolve(const QCircuit& circuit) {
     if (needed != dim())
         throw std::runtime_error(fmt::format("StateVector::update_by_evolve,umatrix.dim() != dim()\numatrix.dim():{}\n"
                                              "dim():{}\n", needed, dim()));
-    std::vector<Amplitude> amplitudes(dim());
-    for (size_t i = 0; i < dim(); ++i) amplitudes[i] = at(i);
-    const std::vector<Amplitude> evolved = simulate_circuit(circuit, amplitudes);
-    for (size_t i = 0; i < dim(); ++i) set_element(i, 0, evolved[i]);
+    if (row_total() >= dim()) {
+        // The amplitudes are the first dim() entries of the first column.
+        apply_to_amplitudes(circuit, dense_storage().data(), dim());
+    } else {
+        std::vector<Amplitude> amplitudes(dim());
+        for (size_t i = 0; i < dim(); ++i) amplitudes[i] = at(i);
+        apply_to_amplitudes(circuit, amplitudes.data(), dim());
+        for (size_t i = 0; i < dim(); ++i) set_element(i, 0, amplitudes[i]);
+    }
     set_status(MatrixShape::COLUMN_VECTOR);
     return *this;
 }

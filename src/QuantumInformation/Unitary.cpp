@@ -92,20 +92,18 @@ size_t circuit_dimension(const QCircuit& circuit) {
     return size_t{1} << count;
 }
 
-Amplitudes simulate_circuit(const QCircuit& circuit, const Amplitudes& initial) {
-    Amplitudes out;
-    QProg prog(circuit);
-    Unitary::evolve_cols(prog, initial, out);
-    return out;
+void apply_to_amplitudes(const QCircuit& circuit, std::complex<double>* amplitudes, size_t count) {
+    CPUQVM<double> machine;
+    machine.state().load_state(qubits_for(count), amplitudes);
+    for (const QGate& gate : circuit.gate_operations(false)) machine.process_gate(gate);
+    const std::complex<double>* state = machine.state().current_state().data();
+    Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+        std::copy(state + begin, state + end, amplitudes + begin);
+    });
 }
 
 void apply_to_columns(const QCircuit& circuit, Eigen::MatrixXcd& matrix) {
-    const auto count = static_cast<size_t>(matrix.size());
-    CPUQVM<double> machine;
-    machine.state().init_state(qubits_for(count), Amplitudes(matrix.data(), matrix.data() + count));
-    for (const QGate& gate : circuit.gate_operations(false)) machine.process_gate(gate);
-    const auto& state = machine.state().current_state();
-    std::copy(state.begin(), state.end(), matrix.data());
+    apply_to_amplitudes(circuit, matrix.data(), static_cast<size_t>(matrix.size()));
 }
 
 void Unitary::evolve_cols(QProg& prog, const Amplitudes& in, Amplitudes& out) {

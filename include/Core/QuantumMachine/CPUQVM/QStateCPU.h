@@ -49,6 +49,9 @@ public:
     // Empty v: |0...0> of n qubits and nothing held; else v (2^n entries) is
     // held and loaded.
     void init_state(std::size_t n, const Matrix& v);
+    // Loads the 2^n amplitudes at `amplitudes` in one pass, holding nothing:
+    // for callers that evolve a buffer of their own in place.
+    void load_state(std::size_t n, const std::complex<double>* amplitudes);
     // For gate fusion: the identity matrix laid out row-major in the
     // amplitudes (2^(n/2) x 2^(n/2) for even n); acts only when m is empty.
     void init_matrix_state(std::size_t n, const Matrix& m);

@@ -13,6 +13,7 @@
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Utils/ErrorReport.h"
+#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3 {
@@ -30,6 +31,7 @@ std::size_t amplitude_count(std::size_t n, const char* function) {
 // zeros are written by the threads that later passes use.
 template <typename T>
 void load_zero_state(std::vector<std::complex<T>>& state, std::size_t size) {
+    reserve_fresh(state, size);
     state.resize(size);
     std::complex<T>* p = state.data();
     Kernels::parallel_pieces(size, size, [p](std::uint64_t begin, std::uint64_t end) {
@@ -74,7 +76,17 @@ void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
     }
     m_init_state = convert(v);
     m_holding_init_state = true;
+    reserve_fresh(m_state, size);
     m_state = m_init_state;
+}
+
+template <typename T>
+void QStateCPU<T>::load_state(std::size_t n, const std::complex<double>* amplitudes) {
+    const std::size_t size = amplitude_count<T>(n, "load_state");
+    m_qubit_num = n;
+    m_holding_init_state = false;
+    reserve_fresh(m_state, size);
+    m_state.assign(amplitudes, amplitudes + size);
 }
 
 template <typename T>

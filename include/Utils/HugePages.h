@@ -1,0 +1,28 @@
+#pragma once
+// Large buffers on transparent huge pages. Where the system backs memory with
+// huge pages only on request, a fresh buffer of tens of megabytes otherwise
+// costs one page fault per 4 KiB on its first write, which can take longer
+// than the pass that writes it.
+
+#include <cstddef>
+#include <vector>
+
+namespace Vexil3 {
+
+// Asks for huge pages over the whole 2 MiB pages inside [data, data + bytes),
+// for buffers of 4 MiB and more; a request the system refuses changes
+// nothing. Call it before the buffer is first written.
+void advise_huge_pages(void* data, std::size_t bytes) noexcept;
+
+// Gives `v` room for `count` elements: storage already large enough is kept
+// with its elements; otherwise `v` is emptied and given new storage, advised
+// as above before anything is written to it.
+template <typename T, typename Allocator>
+void reserve_fresh(std::vector<T, Allocator>& v, std::size_t count) {
+    if (v.capacity() >= count) return;
+    std::vector<T, Allocator>().swap(v);
+    v.reserve(count);
+    advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+}
+
+}  // namespace Vexil3
