@@ -72,6 +72,9 @@ public:
     Dense dense_copy() const { return m_data; }
     // The declared range itself, without a copy (side-table entries excluded).
     const Dense& dense() const { return m_data; }
+    // The declared range, taken over without a copy; the matrix is left
+    // without elements.
+    Dense take_dense() && { return std::move(m_data); }
 
     // this x other; refuses col_total() != other.row_total().
     Matrix matrix_multply_on_left(const Matrix& other) const;

@@ -15,11 +15,12 @@
 namespace Vexil3::QuantumInformation {
 
 // B_n * M * B_n^dagger / 2^n: a Choi matrix becomes the chi matrix, a
-// superoperator the Pauli transfer matrix. Refuses M without 4^n rows.
-Matrix<std::complex<double>> to_pauli(size_t n, const Matrix<std::complex<double>>& M);
+// superoperator the Pauli transfer matrix. Refuses M without 4^n rows. A
+// finite 4^n x 4^n M is transformed in its own buffer.
+Matrix<std::complex<double>> to_pauli(size_t n, Matrix<std::complex<double>> M);
 
 // B_n^dagger * M * B_n / 2^n, the inverse of to_pauli. A matrix of another
 // size is refused by the product.
-Matrix<std::complex<double>> from_pauli(size_t n, const Matrix<std::complex<double>>& M);
+Matrix<std::complex<double>> from_pauli(size_t n, Matrix<std::complex<double>> M);
 
 }  // namespace Vexil3::QuantumInformation

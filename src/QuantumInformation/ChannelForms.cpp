@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -14,7 +15,7 @@ namespace Vexil3::QuantumInformation::channel_forms {
 
 namespace {
 
-using Step = ComplexMatrix (*)(const ComplexMatrix&, size_t, size_t);
+using Step = ComplexMatrix (*)(ComplexMatrix&&, size_t, size_t);
 
 using Dense = ComplexMatrix::Dense;
 
@@ -33,14 +34,16 @@ ComplexMatrix kraus_choi(const std::vector<ComplexMatrix>& left, const std::vect
         const ComplexMatrix column = left[i].vectorize_to_col(), row = right[i].vectorize_to_row();
         const Eigen::Index rows = std::min(side, Eigen::Index(column.row_total()));
         const Eigen::Index cols = std::min(side, Eigen::Index(row.col_total()));
-        const std::complex<double>* a = column.dense().data();
+        const std::complex<double>* __restrict a = column.dense().data();
         const std::complex<double>* b = row.dense().data();
         for (Eigen::Index j = 0; j < cols; ++j) {
             // a[i] conj(b[j]) on the parts, so that the loop vectorises.
             const double br = b[j].real(), bi = -b[j].imag();
-            std::complex<double>* out = choi.col(j).data();
+            std::complex<double>* __restrict out = choi.col(j).data();
+#pragma GCC ivdep
             for (Eigen::Index i = 0; i < rows; ++i)
-                out[i] += std::complex<double>(a[i].real() * br - a[i].imag() * bi, a[i].real() * bi + a[i].imag() * br);
+                out[i] = {out[i].real() + (a[i].real() * br - a[i].imag() * bi),
+                          out[i].imag() + (a[i].real() * bi + a[i].imag() * br)};
         }
     }
     return unset(std::move(choi));
@@ -65,22 +68,27 @@ ComplexMatrix kraus_superop(const std::vector<ComplexMatrix>& left, const std::v
     return unset(std::move(superop));
 }
 
-ComplexMatrix choi_to_chi(const ComplexMatrix& m, size_t, size_t d_i) { return to_pauli(pauli_qubits(d_i), m); }
-ComplexMatrix chi_to_choi(const ComplexMatrix& m, size_t, size_t d_i) { return from_pauli(pauli_qubits(d_i), m); }
-ComplexMatrix superop_to_ptm(const ComplexMatrix& m, size_t, size_t d_i) { return to_pauli(pauli_qubits(d_i), m); }
-ComplexMatrix ptm_to_superop(const ComplexMatrix& m, size_t, size_t d_i) { return from_pauli(pauli_qubits(d_i), m); }
+// The Pauli steps change the basis in place, in the buffer they are given.
+ComplexMatrix choi_to_chi(ComplexMatrix&& m, size_t, size_t d_i) { return to_pauli(pauli_qubits(d_i), std::move(m)); }
+ComplexMatrix chi_to_choi(ComplexMatrix&& m, size_t, size_t d_i) { return from_pauli(pauli_qubits(d_i), std::move(m)); }
+ComplexMatrix superop_to_ptm(ComplexMatrix&& m, size_t, size_t d_i) { return to_pauli(pauli_qubits(d_i), std::move(m)); }
+ComplexMatrix ptm_to_superop(ComplexMatrix&& m, size_t, size_t d_i) { return from_pauli(pauli_qubits(d_i), std::move(m)); }
 
+// The reshuffles write a new buffer, so they read their input where it lies.
 ComplexMatrix choi_to_superop(const ComplexMatrix& m, size_t d_o, size_t d_i) {
     return Reshuffle(d_o * d_i, d_o * d_i, d_i, d_o, d_i, d_o)(m);
 }
-
 ComplexMatrix superop_to_choi(const ComplexMatrix& m, size_t d_o, size_t d_i) {
     return Reshuffle(d_o * d_o, d_i * d_i, d_o, d_o, d_i, d_i)(m);
 }
+ComplexMatrix choi_to_superop(ComplexMatrix&& m, size_t d_o, size_t d_i) { return choi_to_superop(m, d_o, d_i); }
+ComplexMatrix superop_to_choi(ComplexMatrix&& m, size_t d_o, size_t d_i) { return superop_to_choi(m, d_o, d_i); }
 
 // Position of each matrix form on the chain Chi - Choi - SuperOp - PTM,
 // indexed by the representation tag (the Kraus entry is unused).
 constexpr std::array<int, 5> kChainPosition{-1, 1, 2, 0, 3};
+// The reshuffle joins positions 1 (Choi) and 2 (SuperOp).
+constexpr int kReshuffleLow = 1;
 // kTowardsPtm[p] moves from position p to p + 1, kTowardsChi[p] from p + 1 to p.
 constexpr std::array<Step, 3> kTowardsPtm{chi_to_choi, choi_to_superop, superop_to_ptm};
 constexpr std::array<Step, 3> kTowardsChi{choi_to_chi, superop_to_choi, ptm_to_superop};
@@ -117,12 +125,25 @@ ComplexMatrix kraus_matrix(Representation target, const std::vector<ComplexMatri
 
 ComplexMatrix convert_matrix(const ComplexMatrix& matrix, Representation source, Representation target,
                              size_t output_dim, size_t input_dim) {
-    ComplexMatrix current = matrix;
+    const int position = chain_position(source), goal = chain_position(target);
+    // A first reshuffle reads the caller's matrix; any other first step
+    // works on a copy, which becomes its result.
+    if (position < goal && position == kReshuffleLow)
+        return convert_matrix(choi_to_superop(matrix, output_dim, input_dim), Representation::SUPEROP, target,
+                              output_dim, input_dim);
+    if (position > goal && position == kReshuffleLow + 1)
+        return convert_matrix(superop_to_choi(matrix, output_dim, input_dim), Representation::CHOI, target,
+                              output_dim, input_dim);
+    return convert_matrix(ComplexMatrix(matrix), source, target, output_dim, input_dim);
+}
+
+ComplexMatrix convert_matrix(ComplexMatrix&& matrix, Representation source, Representation target,
+                             size_t output_dim, size_t input_dim) {
     int position = chain_position(source);
     const int goal = chain_position(target);
-    for (; position < goal; ++position) current = kTowardsPtm[position](current, output_dim, input_dim);
-    for (; position > goal; --position) current = kTowardsChi[position - 1](current, output_dim, input_dim);
-    return current;
+    for (; position < goal; ++position) matrix = kTowardsPtm[position](std::move(matrix), output_dim, input_dim);
+    for (; position > goal; --position) matrix = kTowardsChi[position - 1](std::move(matrix), output_dim, input_dim);
+    return std::move(matrix);
 }
 
 }  // namespace Vexil3::QuantumInformation::channel_forms

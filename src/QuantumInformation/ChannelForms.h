@@ -35,5 +35,8 @@ ComplexMatrix kraus_matrix(Representation target, const std::vector<ComplexMatri
 // neither may be KRAUS.
 ComplexMatrix convert_matrix(const ComplexMatrix& matrix, Representation source, Representation target,
                              size_t output_dim, size_t input_dim);
+// The same, taking a matrix already in the target form over without a copy.
+ComplexMatrix convert_matrix(ComplexMatrix&& matrix, Representation source, Representation target,
+                             size_t output_dim, size_t input_dim);
 
 }  // namespace Vexil3::QuantumInformation::channel_forms

@@ -160,19 +160,71 @@ Element DensityMatrix::purity() const {
     return (rho * rho).trace();
 }
 
+namespace {
+
+// The qubits shifted up by `offset`.
+std::vector<size_t> shifted(std::vector<size_t> qubits, size_t offset) {
+    for (size_t& q : qubits) q += offset;
+    return qubits;
+}
+
+// The gate with every qubit moved up by n and its matrix conjugated: on the
+// column-major buffer of an n-qubit rho, the gate G on the row index and this
+// gate on the column index give G rho G^dagger. A named kind with a real
+// matrix is kept, and so its kernel; another becomes an ORACLE on conj(U),
+// whose targets are listed in ascending order as the expanded matrix reads them.
+QGate conjugate_on_columns(const QGate& gate, size_t n) {
+    const Eigen::MatrixXcd u = gate.matrix_expanded();
+    std::vector<size_t> ascending = gate.target_qubits();
+    std::sort(ascending.begin(), ascending.end());
+    const bool keeps_kind = gate.gate_type() != ORACLE && u.imag().isZero(0.0);
+    QGate result = keeps_kind
+                       ? QGate(gate.gate_type(), shifted(gate.target_qubits(), n), gate.parameters())
+                       : QGate(Eigen::MatrixXcd(u.conjugate()), shifted(std::move(ascending), n));
+    if (!gate.control_qubits().empty()) result.control_in_place(shifted(gate.control_qubits(), n));
+    return result.set_dagger(gate.is_dagger());
+}
+
+// Whether every gate has a matrix of its kind (no translation-only forms,
+// barriers or markers), so that its conjugate can be formed.
+bool all_have_matrices(const std::vector<QGate>& gates) {
+    return std::all_of(gates.begin(), gates.end(), [](const QGate& gate) {
+        const auto type = static_cast<int>(gate.gate_type());
+        return type >= P0 && type <= TOFFOLI && type != 12;
+    });
+}
+
+}  // namespace
+
 DensityMatrix& DensityMatrix::update_by_evolve(const QCircuit& circuit) {
     if (circuit_dimension(circuit) != dim())
         throw std::runtime_error("\nError:\n\t<Code Pos> DensityMatrix DensityMatrix::update_by_evolve\n"
                                  "\t<Requstment> circuit's qbits must be in systems's qbits. \n"
                                  "\t<Problem> Here, some qbits of circuit are in system..\n");
-    // U rho U^dagger = (U (U rho)^dagger)^dagger: the gates act on the rows
-    // twice, each pass O(4^n) per gate, and U itself is never formed.
-    Eigen::MatrixXcd rho = dense_copy();
-    apply_to_columns(circuit, rho);
-    rho.adjointInPlace();
-    apply_to_columns(circuit, rho);
-    rho.adjointInPlace();
-    static_cast<ComplexMatrix&>(*this) = ComplexMatrix(std::move(rho));
+    // U rho U^dagger gate by gate on the column-major buffer, read as one
+    // state of 2n qubits: each gate on the n row qubits and its conjugate on
+    // the n column qubits, each pass O(4^n); U itself is never formed.
+    const std::vector<QGate> gates = circuit.gate_operations(false);
+    if (all_have_matrices(gates) && row_total() == col_total()) {
+        const size_t n = qubits_for(dim());
+        std::vector<QGate> both;
+        both.reserve(2 * gates.size());
+        for (const QGate& gate : gates) {
+            both.push_back(gate);
+            both.push_back(conjugate_on_columns(gate, n));
+        }
+        Eigen::MatrixXcd rho = std::move(*this).take_dense();
+        apply_gates_to_amplitudes(both, rho.data(), static_cast<size_t>(rho.size()));
+        static_cast<ComplexMatrix&>(*this) = ComplexMatrix(std::move(rho));
+    } else {
+        // (U (U rho)^dagger)^dagger, the gates acting on the rows twice.
+        Eigen::MatrixXcd copy = dense_copy();
+        apply_to_columns(circuit, copy);
+        copy.adjointInPlace();
+        apply_to_columns(circuit, copy);
+        copy.adjointInPlace();
+        static_cast<ComplexMatrix&>(*this) = ComplexMatrix(std::move(copy));
+    }
     set_status(MatrixShape::SQUARE);
     return *this;
 }

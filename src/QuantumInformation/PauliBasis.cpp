@@ -51,65 +51,113 @@ size_t interleaved(size_t n, size_t t) {
     return out;
 }
 
-// matrix <- F^(x)n matrix: the 4 x 4 F applied to every base-4 digit of the
-// row index, one digit at a time.
-void apply_on_row_digits(size_t n, const std::array<std::array<Complex, 4>, 4>& F, Dense& matrix) {
-    const Eigen::Index rows = matrix.rows();
-    for (size_t k = 0; k < n; ++k) {
-        const Eigen::Index stride = Eigen::Index{1} << (2 * k);
-        for (Eigen::Index col = 0; col < matrix.cols(); ++col) {
-            Complex* column = matrix.col(col).data();
+// The one-qubit basis change B_1 (row s in I, X, Y, Z; column t = 2 r + c
+// holding sigma_s(r, c)) has two entries of modulus one in each row, so it
+// is applied as a butterfly of additions: B_1 itself (`Into`) maps
+// (v00, v01, v10, v11) to (v00 + v11, v01 + v10, i (v10 - v01), v00 - v11),
+// and B_1^dagger (`OutOf`) maps (I, X, Y, Z) to (I + Z, X + i Y, X - i Y,
+// I - Z). The conjugated matrices, which act on the column index of
+// K W K^dagger, have -i in place of i.
+enum class Direction { Into, OutOf };
+
+// i z, or -i z for a negative sign, on the parts.
+inline Complex times_i(Complex z, double sign) { return {-sign * z.imag(), sign * z.real()}; }
+
+template <Direction D>
+inline void butterfly(Complex& v0, Complex& v1, Complex& v2, Complex& v3, double sign) {
+    const Complex a = v0, b = v1, c = v2, d = v3;
+    if constexpr (D == Direction::Into) {
+        v0 = a + d;
+        v1 = b + c;
+        v2 = times_i(c - b, sign);
+        v3 = a - d;
+    } else {
+        const Complex iy = times_i(c, sign);
+        v0 = a + d;
+        v1 = b + iy;
+        v2 = b - iy;
+        v3 = a - d;
+    }
+}
+
+// W <- K W with K = B^(x)n: the butterfly on every base-4 digit of the row
+// index, column by column.
+template <Direction D>
+void apply_on_row_digits(size_t n, Dense& w) {
+    const Eigen::Index rows = w.rows();
+    for (Eigen::Index col = 0; col < w.cols(); ++col) {
+        Complex* column = w.col(col).data();
+        for (size_t k = 0; k < n; ++k) {
+            const Eigen::Index stride = Eigen::Index{1} << (2 * k);
             for (Eigen::Index base = 0; base < rows; base += 4 * stride)
-                for (Eigen::Index low = base; low < base + stride; ++low) {
-                    const std::array<Complex, 4> in{column[low], column[low + stride], column[low + 2 * stride],
-                                                    column[low + 3 * stride]};
-                    for (size_t a = 0; a < 4; ++a)
-                        column[low + Eigen::Index(a) * stride] = F[a][0] * in[0] + F[a][1] * in[1] +
-                                                                 F[a][2] * in[2] + F[a][3] * in[3];
-                }
+                for (Eigen::Index low = base; low < base + stride; ++low)
+                    butterfly<D>(column[low], column[low + stride], column[low + 2 * stride],
+                                 column[low + 3 * stride], 1.0);
         }
     }
 }
 
-// B_1 (row s, column 2 r + c = sigma_s(r, c)) and its adjoint.
-std::array<std::array<Complex, 4>, 4> one_qubit_basis(bool adjoint) {
-    std::array<std::array<Complex, 4>, 4> F{};
-    for (size_t s = 0; s < 4; ++s)
-        for (size_t t = 0; t < 4; ++t) {
-            const Complex value = kSigma[s][t >> 1][t & 1U];
-            if (adjoint) F[t][s] = std::conj(value);
-            else F[s][t] = value;
+// W <- W K^dagger: the conjugated butterfly on every base-4 digit of the
+// column index, over whole columns at once.
+template <Direction D>
+void apply_on_column_digits(size_t n, Dense& w) {
+    const Eigen::Index rows = w.rows(), cols = w.cols();
+    for (size_t k = 0; k < n; ++k) {
+        const Eigen::Index stride = Eigen::Index{1} << (2 * k);
+        for (Eigen::Index base = 0; base < cols; base += 4 * stride)
+            for (Eigen::Index low = base; low < base + stride; ++low) {
+                Complex* __restrict c0 = w.col(low).data();
+                Complex* __restrict c1 = w.col(low + stride).data();
+                Complex* __restrict c2 = w.col(low + 2 * stride).data();
+                Complex* __restrict c3 = w.col(low + 3 * stride).data();
+                for (Eigen::Index i = 0; i < rows; ++i) butterfly<D>(c0[i], c1[i], c2[i], c3[i], -1.0);
+            }
+    }
+}
+
+// w <- the matrix with elements new(k, l) = old(source[k], source[l]) times
+// `scale`, in place: the rows of each column through one column of scratch,
+// then the columns along the cycles of the permutation.
+void permute_in_place(Dense& w, const std::vector<Eigen::Index>& source, double scale) {
+    const Eigen::Index side = w.rows();
+    Eigen::VectorXcd scratch(side);
+    for (Eigen::Index col = 0; col < side; ++col) {
+        Complex* column = w.col(col).data();
+        for (Eigen::Index k = 0; k < side; ++k) scratch[k] = column[source[size_t(k)]] * scale;
+        std::copy(scratch.data(), scratch.data() + side, column);
+    }
+    std::vector<bool> placed(size_t(side), false);
+    for (Eigen::Index start = 0; start < side; ++start) {
+        if (placed[size_t(start)]) continue;
+        scratch = w.col(start);
+        Eigen::Index k = start;
+        for (Eigen::Index from = source[size_t(k)]; from != start; k = from, from = source[size_t(k)]) {
+            w.col(k) = w.col(from);
+            placed[size_t(k)] = true;
         }
-    return F;
+        w.col(k) = scratch;
+        placed[size_t(k)] = true;
+    }
 }
 
 // B M B^dagger / 2^n (to_pauli) or B^dagger M B / 2^n (from_pauli) for a
-// finite 4^n x 4^n M, by per-qubit steps: B = B_1^(x)n P with P the
-// interleaving permutation, so the dense 4^n x 4^n basis is never formed.
-ComplexMatrix change_basis_by_qubits(size_t n, const ComplexMatrix& M, bool into_pauli) {
-    const Dense& m = M.dense();
-    const Eigen::Index side = m.rows();
-    std::vector<Eigen::Index> order(static_cast<size_t>(side));
-    for (size_t t = 0; t < order.size(); ++t) order[t] = Eigen::Index(interleaved(n, t));
-    Dense work(side, side);
-    if (into_pauli) {  // P M P^T
-        for (Eigen::Index j = 0; j < side; ++j)
-            for (Eigen::Index i = 0; i < side; ++i) work(order[size_t(i)], order[size_t(j)]) = m(i, j);
-    } else {
-        work = m;
+// finite 4^n x 4^n M, in place, by per-qubit steps: B = B_1^(x)n P with P
+// the interleaving permutation, so the dense 4^n x 4^n basis is never formed.
+void change_basis_by_qubits(size_t n, Dense& w, bool into_pauli) {
+    const size_t side = size_t(w.rows());
+    std::vector<Eigen::Index> order(side), source(side);
+    for (size_t t = 0; t < side; ++t) order[t] = Eigen::Index(interleaved(n, t));
+    for (size_t t = 0; t < side; ++t) source[size_t(order[t])] = Eigen::Index(t);
+    const double scale = 1.0 / static_cast<double>(size_t{1} << n);
+    if (into_pauli) {  // P M P^T / 2^n, then K W K^dagger
+        permute_in_place(w, source, scale);
+        apply_on_row_digits<Direction::Into>(n, w);
+        apply_on_column_digits<Direction::Into>(n, w);
+    } else {  // K^dagger M K / 2^n, then P^T W P
+        apply_on_row_digits<Direction::OutOf>(n, w);
+        apply_on_column_digits<Direction::OutOf>(n, w);
+        permute_in_place(w, order, scale);
     }
-    const auto F = one_qubit_basis(!into_pauli);
-    // K W K^dagger = (K (K W)^dagger)^dagger with K = F^(x)n.
-    apply_on_row_digits(n, F, work);
-    work.adjointInPlace();
-    apply_on_row_digits(n, F, work);
-    work.adjointInPlace();
-    work *= Complex{1.0 / static_cast<double>(size_t{1} << n), 0.0};
-    if (into_pauli) return ComplexMatrix(std::move(work));
-    Dense out(side, side);  // P^T W P
-    for (Eigen::Index j = 0; j < side; ++j)
-        for (Eigen::Index i = 0; i < side; ++i) out(i, j) = work(order[size_t(i)], order[size_t(j)]);
-    return ComplexMatrix(std::move(out));
 }
 
 // Whether the per-qubit steps apply; other matrices take the dense products,
@@ -130,18 +178,25 @@ ComplexMatrix change_basis(size_t n, const ComplexMatrix& left, const ComplexMat
     return left.matrix_multply_on_left(M).matrix_multply_on_left(right) * scale;
 }
 
+// M in the other basis, transformed in its own buffer.
+ComplexMatrix changed_in_place(size_t n, ComplexMatrix&& M, bool into_pauli) {
+    Dense w = std::move(M).take_dense();
+    change_basis_by_qubits(n, w, into_pauli);
+    return unset(ComplexMatrix(std::move(w)));
+}
+
 }  // namespace
 
-ComplexMatrix to_pauli(size_t n, const ComplexMatrix& M) {
+ComplexMatrix to_pauli(size_t n, ComplexMatrix M) {
     if (M.row_total() != (size_t{1} << (2 * n)))
         throw std::runtime_error("\nError: \t<Code Pos> : QuantumChannel to_pauli()\n\t<Problem>:Not an n-qubit channel.\n");
-    if (per_qubit_applies(n, M)) return unset(change_basis_by_qubits(n, M, true));
+    if (per_qubit_applies(n, M)) return changed_in_place(n, std::move(M), true);
     const ComplexMatrix basis = pauli_basis(n);
     return change_basis(n, basis, M, basis.hermitian_conjugate());
 }
 
-ComplexMatrix from_pauli(size_t n, const ComplexMatrix& M) {
-    if (per_qubit_applies(n, M)) return unset(change_basis_by_qubits(n, M, false));
+ComplexMatrix from_pauli(size_t n, ComplexMatrix M) {
+    if (per_qubit_applies(n, M)) return changed_in_place(n, std::move(M), false);
     const ComplexMatrix basis = pauli_basis(n);
     return change_basis(n, basis.hermitian_conjugate(), M, basis);
 }

@@ -93,9 +93,13 @@ size_t circuit_dimension(const QCircuit& circuit) {
 }
 
 void apply_to_amplitudes(const QCircuit& circuit, std::complex<double>* amplitudes, size_t count) {
+    apply_gates_to_amplitudes(circuit.gate_operations(false), amplitudes, count);
+}
+
+void apply_gates_to_amplitudes(const std::vector<QGate>& gates, std::complex<double>* amplitudes, size_t count) {
     CPUQVM<double> machine;
     machine.state().load_state(qubits_for(count), amplitudes);
-    for (const QGate& gate : circuit.gate_operations(false)) machine.process_gate(gate);
+    for (const QGate& gate : gates) machine.process_gate(gate);
     const std::complex<double>* state = machine.state().current_state().data();
     Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
         std::copy(state + begin, state + end, amplitudes + begin);

@@ -282,6 +282,34 @@ TEST(QIDensityMatrix, EvolveMatchesTheUnitaryProduct) {
     }
 }
 
+// Gates whose conjugate needs care: a real ORACLE (no named kind to keep),
+// complex gates on targets listed out of order, controls and daggers; and the
+// same circuit with a barrier, which takes the two-pass path.
+TEST(QIDensityMatrix, EvolveConjugatesEveryKindOfGate) {
+    const Eigen::MatrixXd orthogonal = Eigen::MatrixXd::Random(4, 4).householderQr().householderQ();
+    const Eigen::MatrixXcd real_orthogonal = orthogonal.cast<std::complex<double>>();
+    QCircuit circuit;
+    circuit.append_gate(QGate(real_orthogonal, {2, 0}));
+    circuit.append_gate(QGate(Eigen::MatrixXcd(Eigen::MatrixXcd::Random(4, 4).householderQr().householderQ()), {1, 2}));
+    circuit.append_gate(QGate(ISWAP, {2, 0}, {}));
+    circuit.append_gate(QGate(RZ, {1}, {0}, {0.7}).set_dagger(true));
+    circuit.append_gate(QGate(U3, {0}, {2}, {0.3, -1.1, 0.7}));
+    circuit.append_gate(QGate(SQISWAP, {0, 1}, {}).set_dagger(true));
+    Eigen::MatrixXcd a = qi_test::random_dense(8, 8, 5u);
+    Eigen::MatrixXcd rho = a * a.adjoint();
+    rho /= rho.trace();
+    const Eigen::MatrixXcd u = circuit_test::unitary_of(circuit.gate_operations(false), 3);
+    DensityMatrix state(rho);
+    state.update_by_evolve(circuit);
+    EXPECT_TRUE(state.dense().isApprox(u * rho * u.adjoint(), 1e-12));
+
+    QCircuit with_barrier = circuit;
+    with_barrier.append_gate(QGate(BARRIER, {0, 1, 2}, {}));
+    DensityMatrix two_pass(rho);
+    two_pass.update_by_evolve(with_barrier);
+    EXPECT_TRUE(two_pass.dense().isApprox(u * rho * u.adjoint(), 1e-12));
+}
+
 TEST(QIStateVector, NormalisationIsScaleSafeAndRefusesDegenerateNorms) {
     const double r = 1 / std::sqrt(2.0);
     for (const double scale : {1e-170, 1e200, 1e-320}) {

@@ -61,6 +61,11 @@ public:
     // Runs shorter than this are better walked group by group.
     static constexpr std::uint64_t short_run = 16;
     bool has_short_runs() const { return run_length_ < short_run; }
+    // For one target without controls, whose groups form consecutive blocks
+    // of 2 L amplitudes (L = run length): L when the runs are short, else 0.
+    std::uint64_t short_block_length() const {
+        return fixed_count_ == 1 && set_mask_ == 0 && has_short_runs() ? run_length_ : 0;
+    }
 
     // op(base) for the groups numbered begin .. end - 1, one by one.
     template <typename Op>

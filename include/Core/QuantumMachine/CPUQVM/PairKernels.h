@@ -13,6 +13,8 @@
 
 #include <complex>
 #include <cstdint>
+#include <type_traits>
+#include <algorithm>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/KernelMath.h"
@@ -32,12 +34,48 @@ inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f)
     for (std::uint64_t j = 0; j < length; ++j) f(x[j]);
 }
 
+// One target on qubit log2(L) < 4 without controls: group k lies in block
+// k / L of 2 L consecutive amplitudes, its pair L apart. The blocks of whole
+// groups are walked with L fixed at compile time, so that the loop
+// vectorises across blocks; the partial blocks at the ends group by group.
+// Pair kernels read (x[j], x[L + j]), single kernels x[L + j].
+template <std::uint64_t L, typename T, typename Block, typename Group>
+inline void short_blocks(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
+                         Block block, Group group) {
+    const std::uint64_t first = std::min(end, (begin + L - 1) / L), last = std::max(first, end / L);
+    g.for_each_group_in(begin, std::min(end, first * L), group);
+    std::complex<T>* x = p + 2 * L * first;
+    for (std::uint64_t b = first; b < last; ++b, x += 2 * L) block(x, std::integral_constant<std::uint64_t, L>{});
+    g.for_each_group_in(std::max(begin, last * L), end, group);
+}
+
+// Dispatches a short-run range to short_blocks by its block length, or walks
+// it group by group when the layout has other fixed qubits.
+template <typename T, typename Block, typename Group>
+inline void short_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
+                        bool blocks_apply, Block block, Group group) {
+    switch (blocks_apply ? g.short_block_length() : 0) {
+        case 1: return short_blocks<1>(p, g, begin, end, block, group);
+        case 2: return short_blocks<2>(p, g, begin, end, block, group);
+        case 4: return short_blocks<4>(p, g, begin, end, block, group);
+        case 8: return short_blocks<8>(p, g, begin, end, block, group);
+        default: return g.for_each_group_in(begin, end, group);
+    }
+}
+
 // f(a0, a1) on the amplitudes at offsets u and v of the groups begin .. end - 1.
 template <typename T, typename F>
 VEXIL3_KERNEL_CLONES void pair_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
                                      std::uint64_t u, std::uint64_t v, F f) {
-    if (g.has_short_runs())
-        return g.for_each_group_in(begin, end, [=](std::uint64_t e) { f(p[e + u], p[e + v]); });
+    if (g.has_short_runs()) {
+        const auto block = [f](std::complex<T>* x, auto length) {
+            constexpr std::uint64_t L = decltype(length)::value;
+#pragma GCC unroll 16
+            for (std::uint64_t j = 0; j < L; ++j) f(x[j], x[L + j]);
+        };
+        return short_range(p, g, begin, end, u == 0 && v == g.short_block_length(), block,
+                           [=](std::uint64_t e) { f(p[e + u], p[e + v]); });
+    }
     g.for_each_run_in(begin, end,
                       [=](std::uint64_t e, std::uint64_t length) { pair_run(p + e + u, p + e + v, length, f); });
 }
@@ -46,7 +84,15 @@ VEXIL3_KERNEL_CLONES void pair_range(std::complex<T>* p, const GroupLayout& g, s
 template <typename T, typename F>
 VEXIL3_KERNEL_CLONES void single_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
                                        std::uint64_t u, F f) {
-    if (g.has_short_runs()) return g.for_each_group_in(begin, end, [=](std::uint64_t e) { f(p[e + u]); });
+    if (g.has_short_runs()) {
+        const auto block = [f](std::complex<T>* x, auto length) {
+            constexpr std::uint64_t L = decltype(length)::value;
+#pragma GCC unroll 16
+            for (std::uint64_t j = 0; j < L; ++j) f(x[L + j]);
+        };
+        return short_range(p, g, begin, end, u == g.short_block_length(), block,
+                           [=](std::uint64_t e) { f(p[e + u]); });
+    }
     g.for_each_run_in(begin, end, [=](std::uint64_t e, std::uint64_t length) { single_run(p + e + u, length, f); });
 }
 
