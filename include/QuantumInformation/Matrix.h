@@ -114,6 +114,8 @@ protected:
     // The declared range itself, writable: for the derived states that fill
     // or evolve it in bulk.
     Dense& dense_storage() { return m_data; }
+    // Whether elements outside the declared range are held.
+    bool has_side_entries() const { return !m_outside.empty(); }
 
 private:
     using Position = std::pair<size_t, size_t>;

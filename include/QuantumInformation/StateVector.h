@@ -50,6 +50,10 @@ public:
 private:
     struct Zeros {};
     StateVector(std::vector<size_t> qubits, SystemType system_type, Zeros);  // all amplitudes zero
+    // The qubits and system type of `state` over the amplitudes in `column`.
+    StateVector(const State& state, ComplexMatrix::Dense column);
+    // Refuses a circuit whose dimension is not this state's.
+    void check_evolvable(const QCircuit& circuit) const;
 };
 
 }  // namespace Vexil3::QuantumInformation

@@ -49,8 +49,10 @@ void apply_to_columns(const QCircuit& circuit, Eigen::MatrixXcd& matrix);
 // amplitudes <- U amplitudes, gate by gate, for the `count` amplitudes (a
 // power of two no smaller than circuit_dimension(circuit)) at `amplitudes`.
 void apply_to_amplitudes(const QCircuit& circuit, std::complex<double>* amplitudes, size_t count);
-// The same for a flat gate list.
-void apply_gates_to_amplitudes(const std::vector<QGate>& gates, std::complex<double>* amplitudes, size_t count);
+// out <- U in for the `count` amplitudes at `in`, gate by gate through the
+// flat gate list; `in` and `out` may be the same buffer.
+void evolve_amplitudes(const std::vector<QGate>& gates, const std::complex<double>* in, std::complex<double>* out,
+                       size_t count);
 // 2^(largest qubit of the circuit + 1), or 1 for a circuit without qubits.
 size_t circuit_dimension(const QCircuit& circuit);
 

@@ -14,15 +14,22 @@ namespace Vexil3 {
 // nothing. Call it before the buffer is first written.
 void advise_huge_pages(void* data, std::size_t bytes) noexcept;
 
+// Has the system map the whole pages inside [data, data + bytes) before
+// they are first written, so that a later write takes no page faults;
+// callers split a large buffer over threads, which then fault in parallel.
+// A request the system refuses changes nothing.
+void prefault_pages(void* data, std::size_t bytes) noexcept;
+
 // Gives `v` room for `count` elements: storage already large enough is kept
-// with its elements; otherwise `v` is emptied and given new storage, advised
-// as above before anything is written to it.
+// with its elements (false); otherwise `v` is emptied and given new storage,
+// advised as above before anything is written to it (true).
 template <typename T, typename Allocator>
-void reserve_fresh(std::vector<T, Allocator>& v, std::size_t count) {
-    if (v.capacity() >= count) return;
+bool reserve_fresh(std::vector<T, Allocator>& v, std::size_t count) {
+    if (v.capacity() >= count) return false;
     std::vector<T, Allocator>().swap(v);
     v.reserve(count);
     advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+    return true;
 }
 
 }  // namespace Vexil3

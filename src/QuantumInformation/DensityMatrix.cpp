@@ -214,7 +214,7 @@ DensityMatrix& DensityMatrix::update_by_evolve(const QCircuit& circuit) {
             both.push_back(conjugate_on_columns(gate, n));
         }
         Eigen::MatrixXcd rho = std::move(*this).take_dense();
-        apply_gates_to_amplitudes(both, rho.data(), static_cast<size_t>(rho.size()));
+        evolve_amplitudes(both, rho.data(), rho.data(), static_cast<size_t>(rho.size()));
         static_cast<ComplexMatrix&>(*this) = ComplexMatrix(std::move(rho));
     } else {
         // (U (U rho)^dagger)^dagger, the gates acting on the rows twice.

@@ -9,6 +9,7 @@
 #include <Eigen/SVD>
 #include <fmt/format.h>
 
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
@@ -138,11 +139,21 @@ Dense fresh_dense(Eigen::Index rows, Eigen::Index cols) {
     return out;
 }
 
+// target[0 .. count) <- source[0 .. count), or zeros for a null source, split
+// over threads for large buffers, whose fresh pages the threads then place.
+template <typename Value>
+void fill_in_parallel(Value* target, const Value* source, size_t count) {
+    Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+        if (source != nullptr) std::copy(source + begin, source + end, target + begin);
+        else std::fill(target + begin, target + end, Value{0});
+    });
+}
+
 template <typename Dense>
 Dense zero_dense(size_t rows, size_t cols) {
     Dense out = fresh_dense<Dense>(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(typename Dense::Scalar))),
                                    static_cast<Eigen::Index>(cols));
-    out.setZero();
+    fill_in_parallel(out.data(), static_cast<const typename Dense::Scalar*>(nullptr), size_t(out.size()));
     return out;
 }
 
@@ -153,7 +164,7 @@ Matrix<Value>::Matrix(const Matrix& other)
     : m_data(fresh_dense<Dense>(other.m_data.rows(), other.m_data.cols())),
       m_outside(other.m_outside),
       m_status(other.m_status) {
-    m_data = other.m_data;
+    fill_in_parallel(m_data.data(), other.m_data.data(), size_t(m_data.size()));
 }
 
 template <typename Value>
@@ -161,7 +172,7 @@ Matrix<Value>& Matrix<Value>::operator=(const Matrix& other) {
     if (this == &other) return *this;
     if (m_data.rows() != other.m_data.rows() || m_data.cols() != other.m_data.cols())
         m_data = fresh_dense<Dense>(other.m_data.rows(), other.m_data.cols());
-    m_data = other.m_data;
+    fill_in_parallel(m_data.data(), other.m_data.data(), size_t(m_data.size()));
     m_outside = other.m_outside;
     m_status = other.m_status;
     return *this;

@@ -141,11 +141,15 @@ StateVector StateVector::normalize() const {
     return copy.update_by_normalize();
 }
 
-StateVector& StateVector::update_by_evolve(const QCircuit& circuit) {
+void StateVector::check_evolvable(const QCircuit& circuit) const {
     const size_t needed = circuit_dimension(circuit);
     if (needed != dim())
         throw std::runtime_error(fmt::format("StateVector::update_by_evolve,umatrix.dim() != dim()\numatrix.dim():{}\n"
                                              "dim():{}\n", needed, dim()));
+}
+
+StateVector& StateVector::update_by_evolve(const QCircuit& circuit) {
+    check_evolvable(circuit);
     if (row_total() >= dim()) {
         // The amplitudes are the first dim() entries of the first column.
         apply_to_amplitudes(circuit, dense_storage().data(), dim());
@@ -160,8 +164,21 @@ StateVector& StateVector::update_by_evolve(const QCircuit& circuit) {
 }
 
 StateVector StateVector::evolve(const QCircuit& circuit) const {
-    StateVector copy = *this;
-    return copy.update_by_evolve(circuit);
+    check_evolvable(circuit);
+    if (row_total() < dim() || has_side_entries()) {
+        StateVector copy = *this;
+        return copy.update_by_evolve(circuit);
+    }
+    // The evolved amplitudes go straight into the result's new storage.
+    ComplexMatrix::Dense column(static_cast<Eigen::Index>(dim()), 1);
+    advise_huge_pages(column.data(), dim() * sizeof(Amplitude));
+    evolve_amplitudes(circuit.gate_operations(false), dense().data(), column.data(), dim());
+    return StateVector(static_cast<const State&>(*this), std::move(column));
+}
+
+StateVector::StateVector(const State& state, ComplexMatrix::Dense column)
+    : ComplexMatrix(std::move(column)), State(state) {
+    set_status(MatrixShape::COLUMN_VECTOR);
 }
 
 StateVector StateVector::tensor_on_left(const StateVector& other) const {

@@ -93,16 +93,18 @@ size_t circuit_dimension(const QCircuit& circuit) {
 }
 
 void apply_to_amplitudes(const QCircuit& circuit, std::complex<double>* amplitudes, size_t count) {
-    apply_gates_to_amplitudes(circuit.gate_operations(false), amplitudes, count);
+    evolve_amplitudes(circuit.gate_operations(false), amplitudes, amplitudes, count);
 }
 
-void apply_gates_to_amplitudes(const std::vector<QGate>& gates, std::complex<double>* amplitudes, size_t count) {
+void evolve_amplitudes(const std::vector<QGate>& gates, const std::complex<double>* in, std::complex<double>* out,
+                       size_t count) {
     CPUQVM<double> machine;
-    machine.state().load_state(qubits_for(count), amplitudes);
+    machine.state().load_state(qubits_for(count), in);
     for (const QGate& gate : gates) machine.process_gate(gate);
     const std::complex<double>* state = machine.state().current_state().data();
+    // Written by the threads that will read it, which also places fresh pages.
     Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
-        std::copy(state + begin, state + end, amplitudes + begin);
+        std::copy(state + begin, state + end, out + begin);
     });
 }
 

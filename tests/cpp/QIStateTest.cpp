@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -77,9 +78,25 @@ TEST(QIStateVector, EvolveTensorAndCompare) {
     expect_throw_with<std::runtime_error>([&] { two.update_by_evolve(one_gate(QGate(X, {2}, {}))); },
                                           "StateVector::update_by_evolve,umatrix.dim() != dim()\numatrix.dim():8\n"
                                           "dim():4\n");
+    expect_throw_with<std::runtime_error>([&] { (void)std::as_const(two).evolve(one_gate(QGate(X, {2}, {}))); },
+                                          "StateVector::update_by_evolve,umatrix.dim() != dim()\numatrix.dim():8\n"
+                                          "dim():4\n");
     StateVector three(3);
     three.update_by_evolve(one_gate(QGate(X, {2}, {})));
     EXPECT_EQ(three.at(4), cd(1, 0));
+
+    // The const form gives the in-place result and keeps the qubit list.
+    const StateVector on_one(Qubits{1}, std::vector<cd>{0.6, cd(0, 0.8)}, State::Q2Q1Q0);
+    QCircuit turn = one_gate(QGate(RY, {0}, {0.4}));
+    turn.append_gate(QGate(S, {0}, {}));
+    StateVector in_place = on_one;
+    in_place.update_by_evolve(turn);
+    const StateVector turned = on_one.evolve(turn);
+    EXPECT_EQ(turned.qubits(), (Qubits{1}));
+    EXPECT_EQ(turned.status(), MatrixShape::COLUMN_VECTOR);
+    EXPECT_EQ(turned.at(0), in_place.at(0));
+    EXPECT_EQ(turned.at(1), in_place.at(1));
+    EXPECT_EQ(on_one.at(1), cd(0, 0.8));
 
     const StateVector a(Qubits{1}, std::vector<cd>{0.6, 0.8}, State::Q2Q1Q0);
     const StateVector b(Qubits{0}, std::vector<cd>{0.8, cd(0, 0.6)}, State::Q2Q1Q0);

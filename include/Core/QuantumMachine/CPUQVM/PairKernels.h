@@ -129,9 +129,9 @@ void negate(std::complex<T>* p, const GroupLayout& g, std::uint64_t u) {
 template <typename T>
 void pauli_y(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
     for_each_pair(p, g, u, v, [](std::complex<T>& a0, std::complex<T>& a1) {
-        const std::complex<T> b0 = a0, b1 = a1;
-        a0 = {b1.imag(), -b1.real()};
-        a1 = {-b0.imag(), b0.real()};
+        const T r0 = a0.real(), i0 = a0.imag(), r1 = a1.real(), i1 = a1.imag();
+        a0 = {i1, -r1};
+        a1 = {-i0, r0};
     });
 }
 
@@ -146,9 +146,9 @@ template <typename T>
 void hadamard(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
     const T h = static_cast<T>(0.7071067811865476);
     for_each_pair(p, g, u, v, [h](std::complex<T>& a0, std::complex<T>& a1) {
-        const std::complex<T> b0 = a0, b1 = a1;
-        a0 = {(b0.real() + b1.real()) * h, (b0.imag() + b1.imag()) * h};
-        a1 = {(b0.real() - b1.real()) * h, (b0.imag() - b1.imag()) * h};
+        const T r0 = a0.real(), i0 = a0.imag(), r1 = a1.real(), i1 = a1.imag();
+        a0 = {(r0 + r1) * h, (i0 + i1) * h};
+        a1 = {(r0 - r1) * h, (i0 - i1) * h};
     });
 }
 
@@ -173,8 +173,8 @@ template <typename T>
 void cross(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m01,
            std::complex<T> m10) {
     for_each_pair(p, g, u, v, [m01, m10](std::complex<T>& a0, std::complex<T>& a1) {
-        const std::complex<T> b0 = a0;
-        a0 = cmul(m01, a1);
+        const std::complex<T> b0{a0.real(), a0.imag()}, b1{a1.real(), a1.imag()};
+        a0 = cmul(m01, b1);
         a1 = cmul(m10, b0);
     });
 }
@@ -185,9 +185,10 @@ template <typename T>
 void block_2x2(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m00,
                std::complex<T> m01, std::complex<T> m10, std::complex<T> m11) {
     for_each_pair(p, g, u, v, [=](std::complex<T>& a0, std::complex<T>& a1) {
-        const std::complex<T> b0 = a0, b1 = a1;
-        a0 = cmul(m00, b0) + cmul(m01, b1);
-        a1 = cmul(m10, b0) + cmul(m11, b1);
+        const std::complex<T> b0{a0.real(), a0.imag()}, b1{a1.real(), a1.imag()};
+        const std::complex<T> c0 = cmul(m00, b0), c1 = cmul(m01, b1), c2 = cmul(m10, b0), c3 = cmul(m11, b1);
+        a0 = {c0.real() + c1.real(), c0.imag() + c1.imag()};
+        a1 = {c2.real() + c3.real(), c2.imag() + c3.imag()};
     });
 }
 

@@ -27,11 +27,25 @@ std::size_t amplitude_count(std::size_t n, const char* function) {
     return std::size_t{1} << n;
 }
 
+// Room for `size` amplitudes in `state`; new storage has its pages mapped by
+// the threads of a pass first, so that the serial fill that follows takes no
+// page faults.
+template <typename T>
+void reserve_state(std::vector<std::complex<T>>& state, std::size_t size) {
+    if (!reserve_fresh(state, size)) return;
+    constexpr std::size_t kChunk = std::size_t{1} << 21;
+    const std::size_t bytes = size * sizeof(std::complex<T>);
+    char* base = reinterpret_cast<char*>(state.data());
+    Kernels::parallel_pieces((bytes + kChunk - 1) / kChunk, size, [=](std::uint64_t begin, std::uint64_t end) {
+        prefault_pages(base + begin * kChunk, std::min<std::size_t>(end * kChunk, bytes) - begin * kChunk);
+    });
+}
+
 // Fresh |0...0> of `size` amplitudes, reusing the vector's capacity; the
 // zeros are written by the threads that later passes use.
 template <typename T>
 void load_zero_state(std::vector<std::complex<T>>& state, std::size_t size) {
-    reserve_fresh(state, size);
+    reserve_state(state, size);
     state.resize(size);
     std::complex<T>* p = state.data();
     Kernels::parallel_pieces(size, size, [p](std::uint64_t begin, std::uint64_t end) {
@@ -76,7 +90,7 @@ void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
     }
     m_init_state = convert(v);
     m_holding_init_state = true;
-    reserve_fresh(m_state, size);
+    reserve_state(m_state, size);
     m_state = m_init_state;
 }
 
@@ -85,7 +99,7 @@ void QStateCPU<T>::load_state(std::size_t n, const std::complex<double>* amplitu
     const std::size_t size = amplitude_count<T>(n, "load_state");
     m_qubit_num = n;
     m_holding_init_state = false;
-    reserve_fresh(m_state, size);
+    reserve_state(m_state, size);
     m_state.assign(amplitudes, amplitudes + size);
 }
 
