@@ -49,7 +49,7 @@ public:
     explicit Matrix(Dense&& dense);
     // (i, j) = data[i][j] for every element given; status NON_SQUARE.
     Matrix(const std::vector<std::vector<Value>>& data, size_t rows, size_t cols);
-    // Copies put large storage on huge pages before writing it.
+    // Large copies are written by the threads of a pass.
     Matrix(const Matrix& other);
     Matrix(Matrix&&) noexcept = default;
     Matrix& operator=(const Matrix& other);

@@ -1,8 +1,10 @@
 #pragma once
 // Large buffers on transparent huge pages. Where the system backs memory with
-// huge pages only on request, a fresh buffer of tens of megabytes otherwise
-// costs one page fault per 4 KiB on its first write, which can take longer
-// than the pass that writes it.
+// huge pages only on request, a state that every gate sweeps costs a TLB miss
+// per 4 KiB of every pass otherwise, and its first write one page fault per
+// 4 KiB. Getting huge pages can cost a compaction of memory when it is
+// fragmented, so only the simulator's state vector asks for them: buffers
+// that are written once and read once gain too little to pay for it.
 
 #include <cstddef>
 #include <vector>

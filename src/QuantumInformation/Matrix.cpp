@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
-#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -131,12 +130,10 @@ size_t checked_rows(size_t rows, size_t cols, size_t element_bytes) {
     return rows;
 }
 
-// rows x cols of storage not yet written, on huge pages when large.
+// rows x cols of storage not yet written.
 template <typename Dense>
 Dense fresh_dense(Eigen::Index rows, Eigen::Index cols) {
-    Dense out(rows, cols);
-    advise_huge_pages(out.data(), static_cast<size_t>(out.size()) * sizeof(typename Dense::Scalar));
-    return out;
+    return Dense(rows, cols);
 }
 
 // target[0 .. count) <- source[0 .. count), or zeros for a null source, split

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "QuantumInformation/Unitary.h"
-#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -41,7 +40,6 @@ size_t fitting_qubits(size_t n) {
 ComplexMatrix::Dense column_of(const std::vector<StateVector::Amplitude>& amps, size_t qubits) {
     const size_t dimension = amplitude_count(qubits);
     ComplexMatrix::Dense column(static_cast<Eigen::Index>(dimension), 1);
-    advise_huge_pages(column.data(), dimension * sizeof(StateVector::Amplitude));
     std::copy(amps.begin(), amps.end(), column.data());
     std::fill(column.data() + amps.size(), column.data() + dimension, StateVector::Amplitude{0});
     return column;
@@ -171,7 +169,6 @@ StateVector StateVector::evolve(const QCircuit& circuit) const {
     }
     // The evolved amplitudes go straight into the result's new storage.
     ComplexMatrix::Dense column(static_cast<Eigen::Index>(dim()), 1);
-    advise_huge_pages(column.data(), dim() * sizeof(Amplitude));
     evolve_amplitudes(circuit.gate_operations(false), dense().data(), column.data(), dim());
     return StateVector(static_cast<const State&>(*this), std::move(column));
 }

@@ -1,7 +1,6 @@
 #include "Conversions.h"
 
 #include "NumpyBulk.h"
-#include "Utils/HugePages.h"
 
 namespace quantum_info_python {
 
@@ -40,7 +39,6 @@ namespace pybind11::detail {
 
 bool type_caster<quantum_info_python::ComplexList>::load(handle src, bool convert) {
     if (const auto array = vexil3_numpy::numeric_array(src, convert, 1)) {
-        Vexil3::reserve_fresh(value.items, static_cast<size_t>(array->size()));
         value.items.assign(array->data(), array->data() + array->size());
         return true;
     }

@@ -22,6 +22,42 @@ inline std::complex<T> cmul(const std::complex<T>& a, const std::complex<T>& b) 
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// An amplitude as a two-lane vector (real, imaginary), for the kernels that
+// swap the parts: written on the parts, those loops vectorise into chains of
+// lane shuffles; on the vector they take one shuffle and one product each.
+template <typename T>
+struct PartsVectorOf;
+template <>
+struct PartsVectorOf<double> {
+    typedef double type __attribute__((vector_size(16)));
+};
+template <>
+struct PartsVectorOf<float> {
+    typedef float type __attribute__((vector_size(8)));
+};
+template <typename T>
+using PartsVector = typename PartsVectorOf<T>::type;
+
+template <typename T>
+inline PartsVector<T> load_parts(const std::complex<T>& a) {
+    return PartsVector<T>{a.real(), a.imag()};
+}
+
+template <typename T>
+inline void store_parts(std::complex<T>& a, typename PartsVectorOf<T>::type v) {
+    a = {v[0], v[1]};
+}
+
+// i a = (-im, re) and -i a = (im, -re), exact (only signs change).
+template <typename T>
+inline PartsVector<T> times_i(PartsVector<T> v) {
+    return __builtin_shufflevector(v, v, 1, 0) * PartsVector<T>{T(-1), T(1)};
+}
+template <typename T>
+inline PartsVector<T> times_minus_i(PartsVector<T> v) {
+    return __builtin_shufflevector(v, v, 1, 0) * PartsVector<T>{T(1), T(-1)};
+}
+
 // |a|^2 in the amplitude's own precision.
 template <typename T>
 inline T norm2(const std::complex<T>& a) {

@@ -129,9 +129,9 @@ void negate(std::complex<T>* p, const GroupLayout& g, std::uint64_t u) {
 template <typename T>
 void pauli_y(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v) {
     for_each_pair(p, g, u, v, [](std::complex<T>& a0, std::complex<T>& a1) {
-        const T r0 = a0.real(), i0 = a0.imag(), r1 = a1.real(), i1 = a1.imag();
-        a0 = {i1, -r1};
-        a1 = {-i0, r0};
+        const PartsVector<T> b0 = load_parts<T>(a0), b1 = load_parts<T>(a1);
+        store_parts(a0, times_minus_i<T>(b1));
+        store_parts(a1, times_i<T>(b0));
     });
 }
 
