@@ -3,6 +3,7 @@
 
 #include <complex>
 #include <map>
+#include <span>
 #include <vector>
 
 #include <Eigen/Core>
@@ -27,6 +28,8 @@ public:
     // Sized to the smallest register that holds every entry, then normalised.
     explicit StateVector(std::map<size_t, Amplitude> amps);
     explicit StateVector(std::vector<Amplitude> amps);
+    // The same, read from the caller's buffer.
+    explicit StateVector(std::span<const Amplitude> amps);
     explicit StateVector(Eigen::VectorXcd amps);
 
     void repair_dim() override;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "QuantumInformation/Unitary.h"
 #include "Utils/MemoryLimit.h"
 
@@ -36,12 +37,18 @@ size_t fitting_qubits(size_t n) {
 }
 
 // The amplitudes as the first column of a 2^n x 1 matrix, zeros after them,
-// written once.
-ComplexMatrix::Dense column_of(const std::vector<StateVector::Amplitude>& amps, size_t qubits) {
+// written once, by the threads of a pass when large.
+ComplexMatrix::Dense column_of(std::span<const StateVector::Amplitude> amps, size_t qubits) {
     const size_t dimension = amplitude_count(qubits);
     ComplexMatrix::Dense column(static_cast<Eigen::Index>(dimension), 1);
-    std::copy(amps.begin(), amps.end(), column.data());
-    std::fill(column.data() + amps.size(), column.data() + dimension, StateVector::Amplitude{0});
+    StateVector::Amplitude* out = column.data();
+    const StateVector::Amplitude* in = amps.data();
+    const size_t given = amps.size();
+    Kernels::parallel_pieces(dimension, dimension, [=](std::uint64_t begin, std::uint64_t end) {
+        const size_t split = std::clamp<size_t>(given, begin, end);
+        std::copy(in + begin, in + split, out + begin);
+        std::fill(out + split, out + end, StateVector::Amplitude{0});
+    });
     return column;
 }
 
@@ -87,7 +94,9 @@ StateVector::StateVector(std::map<size_t, Amplitude> amps)
     normalize_by_L2();
 }
 
-StateVector::StateVector(std::vector<Amplitude> amps)
+StateVector::StateVector(std::vector<Amplitude> amps) : StateVector(std::span<const Amplitude>(amps)) {}
+
+StateVector::StateVector(std::span<const Amplitude> amps)
     : ComplexMatrix(column_of(nonempty(amps), qubits_for(amps.size()))),
       State(descending_qubits(qubits_for(amps.size())), Q2Q1Q0) {
     set_status(MatrixShape::COLUMN_VECTOR);
@@ -95,7 +104,7 @@ StateVector::StateVector(std::vector<Amplitude> amps)
 }
 
 StateVector::StateVector(Eigen::VectorXcd amps)
-    : StateVector(std::vector<Amplitude>(amps.data(), amps.data() + amps.size())) {}
+    : StateVector(std::span<const Amplitude>(amps.data(), static_cast<size_t>(amps.size()))) {}
 
 void StateVector::repair_dim() {
     const size_t k = m_qubits.size();

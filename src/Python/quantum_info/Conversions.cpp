@@ -38,8 +38,8 @@ std::string array_text(const ComplexArray& array) { return std::string(pybind11:
 namespace pybind11::detail {
 
 bool type_caster<quantum_info_python::ComplexList>::load(handle src, bool convert) {
-    if (const auto array = vexil3_numpy::numeric_array(src, convert, 1)) {
-        value.items.assign(array->data(), array->data() + array->size());
+    if (auto array = vexil3_numpy::numeric_array(src, convert, 1)) {
+        value.array = std::move(*array);
         return true;
     }
     list_caster<std::vector<std::complex<double>>, std::complex<double>> items;

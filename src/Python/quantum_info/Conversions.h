@@ -3,6 +3,8 @@
 // list parameters that take numpy arrays in bulk.
 
 #include <complex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,16 @@ std::string array_text(const ComplexArray& array);
 
 // `list[complex]` and `list[list[complex]]` parameters. Python sequences go
 // through the item-by-item list conversion; a numpy array that conversion
-// would accept is copied in one pass instead, with the same values.
+// would accept is read in place (a complex128 array in C order, converted
+// first when it is not one), with the same values.
 struct ComplexList {
     std::vector<std::complex<double>> items;
+    std::optional<pybind11::array_t<std::complex<double>>> array;  // when given one
+
+    std::span<const std::complex<double>> values() const {
+        if (array) return {array->data(), static_cast<size_t>(array->size())};
+        return items;
+    }
 };
 struct ComplexRows {
     std::vector<std::vector<std::complex<double>>> rows;

@@ -126,7 +126,7 @@ void bind_state_vector(py::module_& module) {
                  {"@param other another StateVector object"}).c_str())
         .def(py::init<std::map<size_t, Amplitude>>(), py::arg("data"),
              doc("Construct a state vector based on the input dictionary", {"@param data a dictionary"}).c_str())
-        .def(py::init([](ComplexList data) { return StateVector(std::move(data.items)); }), py::arg("data"),
+        .def(py::init([](const ComplexList& data) { return StateVector(data.values()); }), py::arg("data"),
              array_doc.c_str())
         .def(py::init<Eigen::VectorXcd>(), py::arg("data"), array_doc.c_str())
         .def(py::init<size_t>(), py::arg("qbit_total"),
