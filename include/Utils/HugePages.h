@@ -3,7 +3,7 @@
 // huge pages only on request, a state that every gate sweeps costs a TLB miss
 // per 4 KiB of every pass otherwise, and its first write one page fault per
 // 4 KiB. Getting huge pages can cost a compaction of memory when it is
-// fragmented, so only the simulator's state vector asks for them: buffers
+// fragmented, so only the buffer a simulation sweeps asks for them: buffers
 // that are written once and read once gain too little to pay for it.
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "QuantumInformation/Unitary.h"
+#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -176,8 +177,10 @@ StateVector StateVector::evolve(const QCircuit& circuit) const {
         StateVector copy = *this;
         return copy.update_by_evolve(circuit);
     }
-    // The evolved amplitudes go straight into the result's new storage.
+    // The result's new storage is evolved in place; as the state every gate
+    // sweeps, it asks for huge pages.
     ComplexMatrix::Dense column(static_cast<Eigen::Index>(dim()), 1);
+    advise_huge_pages(column.data(), dim() * sizeof(Amplitude));
     evolve_amplitudes(circuit.gate_operations(false), dense().data(), column.data(), dim());
     return StateVector(static_cast<const State&>(*this), std::move(column));
 }

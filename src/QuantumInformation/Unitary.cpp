@@ -98,14 +98,16 @@ void apply_to_amplitudes(const QCircuit& circuit, std::complex<double>* amplitud
 
 void evolve_amplitudes(const std::vector<QGate>& gates, const std::complex<double>* in, std::complex<double>* out,
                        size_t count) {
+    // The gates act on `out` in place; a separate input is copied there
+    // first by the threads of a pass, which also places fresh pages.
+    if (in != out) {
+        Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+            std::copy(in + begin, in + end, out + begin);
+        });
+    }
     CPUQVM<double> machine;
-    machine.state().load_state(qubits_for(count), in);
+    machine.state().borrow_state(qubits_for(count), out);
     for (const QGate& gate : gates) machine.process_gate(gate);
-    const std::complex<double>* state = machine.state().current_state().data();
-    // Written by the threads that will read it, which also places fresh pages.
-    Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
-        std::copy(state + begin, state + end, out + begin);
-    });
 }
 
 void apply_to_columns(const QCircuit& circuit, Eigen::MatrixXcd& matrix) {

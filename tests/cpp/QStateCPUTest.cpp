@@ -62,6 +62,38 @@ TEST(QStateCPUState, InitialisationAndHolding) {
 
 // A size mismatch leaves the engine as it was: n, the held state and the
 // holding flag all survive, so the next run still starts from the held state.
+// A borrowed buffer is evolved in place by the same kernels as the engine's
+// own state, the vectorised multi-target ones included; an initialisation
+// gives it back.
+TEST(QStateCPUState, BorrowedAmplitudesAreEvolvedInPlace) {
+    std::mt19937_64 rng(21);
+    constexpr std::size_t n = 6;
+    Flat buffer = to_flat(random_state(n, rng));
+    QStateCPU<double> owner;
+    owner.init_state(n, buffer);
+    QStateCPU<double> borrower;
+    borrower.borrow_state(n, buffer.data());
+    const Eigen::MatrixXcd three = random_unitary(8, rng), two = random_unitary(4, rng);
+    for (QStateCPU<double>* e : {&owner, &borrower}) {
+        Flat h = flatten(get_unitary_matrix(H, {})), cnot = flatten(get_unitary_matrix(CNOT, {}));
+        Flat dense3 = flatten(three), dense2 = flatten(two), ry = flatten(get_unitary_matrix(RY, {0.7}));
+        e->apply_single_gate(0, h, false, H);
+        e->apply_double_gate(5, 1, cnot, false, CNOT);
+        e->apply_gate({4, 0, 2}, dense3, true);
+        e->apply_double_gate_with_control(3, 1, {5}, dense2, false, ORACLE);
+        e->apply_single_gate_with_control(2, {0, 4}, ry, false, RY);
+    }
+    EXPECT_EQ(buffer, owner.get_state_vector());
+    EXPECT_TRUE(borrower.current_state().empty());
+
+    const Flat kept = buffer;
+    borrower.init_state(n, {});
+    Flat x = flatten(get_unitary_matrix(X, {}));
+    borrower.apply_single_gate(0, x, false, X);
+    EXPECT_EQ(buffer, kept);
+    EXPECT_EQ(borrower.current_state()[1], cd(1, 0));
+}
+
 TEST(QStateCPUState, WrongInitialStateSizeChangesNothing) {
     QStateCPU<double> e;
     e.init_state(1, {0.6, 0.8});

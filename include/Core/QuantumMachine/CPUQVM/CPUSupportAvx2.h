@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace Vexil3 {
@@ -34,5 +35,8 @@ public:
 
 extern template class CPUAvx2<std::vector<std::complex<double>>, double>;
 extern template class CPUAvx2<std::vector<std::complex<float>>, float>;
+// For an engine working on a caller's buffer.
+extern template class CPUAvx2<std::span<std::complex<double>>, double>;
+extern template class CPUAvx2<std::span<std::complex<float>>, float>;
 
 }  // namespace Vexil3

@@ -49,9 +49,12 @@ public:
     // Empty v: |0...0> of n qubits and nothing held; else v (2^n entries) is
     // held and loaded.
     void init_state(std::size_t n, const Matrix& v);
-    // Loads the 2^n amplitudes at `amplitudes` in one pass, holding nothing:
-    // for callers that evolve a buffer of their own in place.
+    // Loads the 2^n amplitudes at `amplitudes` in one pass, holding nothing.
     void load_state(std::size_t n, const std::complex<double>* amplitudes);
+    // Gates act in place on the caller's 2^n amplitudes at `amplitudes`,
+    // which stay alive and untouched by the caller until the next
+    // initialisation; the engine's own state is left empty.
+    void borrow_state(std::size_t n, std::complex<T>* amplitudes);
     // For gate fusion: the identity matrix laid out row-major in the
     // amplitudes (2^(n/2) x 2^(n/2) for even n); acts only when m is empty.
     void init_matrix_state(std::size_t n, const Matrix& m);
@@ -144,7 +147,7 @@ public:
 
 private:
     Kernels::GroupLayout _layout(const Qubits& targets, const Qubits& controls) const;
-    std::complex<T>* _data() { return m_state.data(); }
+    std::complex<T>* _data() { return m_borrowed != nullptr ? m_borrowed : m_state.data(); }
     void _dispatch_single(std::size_t q, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _dispatch_double(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _apply_dense(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
@@ -155,6 +158,7 @@ private:
     bool m_calc_unitary = false;
     bool m_holding_init_state = false;
     std::vector<std::complex<T>> m_state;
+    std::complex<T>* m_borrowed = nullptr;  // the caller's amplitudes, when borrowed
     std::vector<std::complex<T>> m_init_state;
 };
 

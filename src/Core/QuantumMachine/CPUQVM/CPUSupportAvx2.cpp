@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -163,7 +164,7 @@ template <typename T, std::size_t K>
 // The dense matrix m (bit j of its index the j-th listed target) on the
 // targets of every group whose controls are all set.
 template <std::size_t K, typename T>
-void apply_dense_simd(std::vector<std::complex<T>>& state, const std::vector<std::size_t>& targets,
+void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
                       const std::vector<std::complex<double>>& m, bool dagger, std::size_t n,
                       const std::vector<std::size_t>& controls, const char* function) {
     constexpr std::size_t D = std::size_t{1} << K;
@@ -198,22 +199,27 @@ void restrict_simd_to_avx2(bool only) { avx2_only.store(only, std::memory_order_
 template <typename Amplitudes, typename T>
 void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
                                                     std::size_t n, const Qubits& controls) {
-    apply_dense_simd<3>(state, targets, m, dagger, n, controls, "_three_qubit_gate_simd");
+    apply_dense_simd<3>(std::span<std::complex<T>>(state.data(), state.size()), targets, m, dagger, n, controls,
+                        "_three_qubit_gate_simd");
 }
 
 template <typename Amplitudes, typename T>
 void CPUAvx2<Amplitudes, T>::_four_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
                                                    std::size_t n, const Qubits& controls) {
-    apply_dense_simd<4>(state, targets, m, dagger, n, controls, "_four_qubit_gate_simd");
+    apply_dense_simd<4>(std::span<std::complex<T>>(state.data(), state.size()), targets, m, dagger, n, controls,
+                        "_four_qubit_gate_simd");
 }
 
 template <typename Amplitudes, typename T>
 void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes& state, Qubits& targets, Matrix& m, bool dagger,
                                                    std::size_t n, const Qubits& controls) {
-    apply_dense_simd<5>(state, targets, m, dagger, n, controls, "_five_qubit_gate_simd");
+    apply_dense_simd<5>(std::span<std::complex<T>>(state.data(), state.size()), targets, m, dagger, n, controls,
+                        "_five_qubit_gate_simd");
 }
 
 template class CPUAvx2<std::vector<std::complex<double>>, double>;
 template class CPUAvx2<std::vector<std::complex<float>>, float>;
+template class CPUAvx2<std::span<std::complex<double>>, double>;
+template class CPUAvx2<std::span<std::complex<float>>, float>;
 
 }  // namespace Vexil3

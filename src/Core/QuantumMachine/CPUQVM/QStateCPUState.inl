@@ -68,6 +68,7 @@ typename QStateCPU<T>::Matrix QStateCPU<T>::get_state_vector() const {
 
 template <typename T>
 void QStateCPU<T>::init_state() {
+    m_borrowed = nullptr;
     if (!m_holding_init_state) {
         load_zero_state(m_state, amplitude_count<T>(m_qubit_num, "init_state"));
         return;
@@ -81,6 +82,7 @@ void QStateCPU<T>::init_state() {
 template <typename T>
 void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
     const std::size_t size = amplitude_count<T>(n, "init_state");
+    m_borrowed = nullptr;
     if (!v.empty() && v.size() != size) throw std::runtime_error("Error: init_state size.");
     m_qubit_num = n;
     if (v.empty()) {
@@ -97,6 +99,7 @@ void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
 template <typename T>
 void QStateCPU<T>::load_state(std::size_t n, const std::complex<double>* amplitudes) {
     const std::size_t size = amplitude_count<T>(n, "load_state");
+    m_borrowed = nullptr;
     m_qubit_num = n;
     m_holding_init_state = false;
     reserve_state(m_state, size);
@@ -104,9 +107,19 @@ void QStateCPU<T>::load_state(std::size_t n, const std::complex<double>* amplitu
 }
 
 template <typename T>
+void QStateCPU<T>::borrow_state(std::size_t n, std::complex<T>* amplitudes) {
+    amplitude_count<T>(n, "borrow_state");
+    m_qubit_num = n;
+    m_holding_init_state = false;
+    m_state.clear();
+    m_borrowed = amplitudes;
+}
+
+template <typename T>
 void QStateCPU<T>::init_matrix_state(std::size_t n, const Matrix& m) {
     if (!m.empty()) return;
     const std::size_t size = amplitude_count<T>(n, "init_matrix_state");
+    m_borrowed = nullptr;
     m_qubit_num = n;
     m_state.assign(size, std::complex<T>{});
     const std::size_t d = static_cast<std::size_t>(std::sqrt(static_cast<double>(size)));
@@ -183,7 +196,7 @@ void QStateCPU<T>::load_index(long long base, int count, long long* out, std::si
 template <typename T>
 Kernels::GroupLayout QStateCPU<T>::_layout(const Qubits& targets, const Qubits& controls) const {
     const std::size_t size = amplitude_count<T>(m_qubit_num, "QStateCPU");
-    if (m_state.size() < size) {
+    if (m_borrowed == nullptr && m_state.size() < size) {
         VEXIL3_REPORT_ERROR("QStateCPU", fmt::format("state holds {} amplitudes, {} qubits need {}.", m_state.size(),
                                                      m_qubit_num, size));
     }
