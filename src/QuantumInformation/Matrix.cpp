@@ -130,27 +130,12 @@ size_t checked_rows(size_t rows, size_t cols, size_t element_bytes) {
     return rows;
 }
 
-// rows x cols of storage not yet written.
-template <typename Dense>
-Dense fresh_dense(Eigen::Index rows, Eigen::Index cols) {
-    return Dense(rows, cols);
-}
-
-// target[0 .. count) <- source[0 .. count), or zeros for a null source, split
-// over threads for large buffers, whose fresh pages the threads then place.
-template <typename Value>
-void fill_in_parallel(Value* target, const Value* source, size_t count) {
-    Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
-        if (source != nullptr) std::copy(source + begin, source + end, target + begin);
-        else std::fill(target + begin, target + end, Value{0});
-    });
-}
-
+// rows x cols of zeros, written as one pass.
 template <typename Dense>
 Dense zero_dense(size_t rows, size_t cols) {
-    Dense out = fresh_dense<Dense>(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(typename Dense::Scalar))),
-                                   static_cast<Eigen::Index>(cols));
-    fill_in_parallel(out.data(), static_cast<const typename Dense::Scalar*>(nullptr), size_t(out.size()));
+    Dense out(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(typename Dense::Scalar))),
+              static_cast<Eigen::Index>(cols));
+    Kernels::fill_in_pieces(out.data(), std::uint64_t(out.size()), typename Dense::Scalar{0});
     return out;
 }
 
@@ -158,18 +143,16 @@ Dense zero_dense(size_t rows, size_t cols) {
 
 template <typename Value>
 Matrix<Value>::Matrix(const Matrix& other)
-    : m_data(fresh_dense<Dense>(other.m_data.rows(), other.m_data.cols())),
-      m_outside(other.m_outside),
-      m_status(other.m_status) {
-    fill_in_parallel(m_data.data(), other.m_data.data(), size_t(m_data.size()));
+    : m_data(other.m_data.rows(), other.m_data.cols()), m_outside(other.m_outside), m_status(other.m_status) {
+    Kernels::copy_in_pieces(other.m_data.data(), m_data.data(), std::uint64_t(m_data.size()));
 }
 
 template <typename Value>
 Matrix<Value>& Matrix<Value>::operator=(const Matrix& other) {
     if (this == &other) return *this;
     if (m_data.rows() != other.m_data.rows() || m_data.cols() != other.m_data.cols())
-        m_data = fresh_dense<Dense>(other.m_data.rows(), other.m_data.cols());
-    fill_in_parallel(m_data.data(), other.m_data.data(), size_t(m_data.size()));
+        m_data = Dense(other.m_data.rows(), other.m_data.cols());
+    Kernels::copy_in_pieces(other.m_data.data(), m_data.data(), std::uint64_t(m_data.size()));
     m_outside = other.m_outside;
     m_status = other.m_status;
     return *this;

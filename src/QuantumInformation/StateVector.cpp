@@ -42,14 +42,8 @@ size_t fitting_qubits(size_t n) {
 ComplexMatrix::Dense column_of(std::span<const StateVector::Amplitude> amps, size_t qubits) {
     const size_t dimension = amplitude_count(qubits);
     ComplexMatrix::Dense column(static_cast<Eigen::Index>(dimension), 1);
-    StateVector::Amplitude* out = column.data();
-    const StateVector::Amplitude* in = amps.data();
-    const size_t given = amps.size();
-    Kernels::parallel_pieces(dimension, dimension, [=](std::uint64_t begin, std::uint64_t end) {
-        const size_t split = std::clamp<size_t>(given, begin, end);
-        std::copy(in + begin, in + split, out + begin);
-        std::fill(out + split, out + end, StateVector::Amplitude{0});
-    });
+    Kernels::copy_in_pieces(amps.data(), column.data(), amps.size());
+    Kernels::fill_in_pieces(column.data() + amps.size(), dimension - amps.size(), StateVector::Amplitude{0});
     return column;
 }
 

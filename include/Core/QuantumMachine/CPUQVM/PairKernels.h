@@ -8,13 +8,14 @@
 // offset u and at offset v form two disjoint contiguous stretches (every
 // offset is at least the run length), which the loops below declare with
 // __restrict and `ivdep` (the qualifier alone is lost once the loop is
-// inlined into its caller) so that the compiler vectorises them. Each kernel handles a range
-// of groups; the scheduler spreads the ranges of a pass over threads.
+// inlined into its caller) so that the compiler vectorises them. Each kernel
+// handles a range of groups; the scheduler spreads the ranges of a pass over
+// threads.
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <type_traits>
-#include <algorithm>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/KernelMath.h"

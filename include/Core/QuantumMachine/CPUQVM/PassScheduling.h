@@ -53,6 +53,23 @@ void parallel_pieces(std::uint64_t count, std::uint64_t amplitudes, Body body) {
     }
 }
 
+// target[0 .. count) <- source[0 .. count), as one pass: the threads that
+// later passes use also place the pages of a fresh target.
+template <typename Value>
+void copy_in_pieces(const Value* source, Value* target, std::uint64_t count) {
+    parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+        std::copy(source + begin, source + end, target + begin);
+    });
+}
+
+// target[0 .. count) <- value, as one pass, as copy_in_pieces does it.
+template <typename Value>
+void fill_in_pieces(Value* target, std::uint64_t count, const Value& value) {
+    parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+        std::fill(target + begin, target + end, value);
+    });
+}
+
 // The groups of one gate application, as parallel_pieces does it.
 template <typename Body>
 void parallel_groups(const GroupLayout& g, Body body) {

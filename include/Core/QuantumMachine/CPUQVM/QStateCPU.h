@@ -49,8 +49,6 @@ public:
     // Empty v: |0...0> of n qubits and nothing held; else v (2^n entries) is
     // held and loaded.
     void init_state(std::size_t n, const Matrix& v);
-    // Loads the 2^n amplitudes at `amplitudes` in one pass, holding nothing.
-    void load_state(std::size_t n, const std::complex<double>* amplitudes);
     // Gates act in place on the caller's 2^n amplitudes at `amplitudes`,
     // which stay alive and untouched by the caller until the next
     // initialisation; the engine's own state is left empty.

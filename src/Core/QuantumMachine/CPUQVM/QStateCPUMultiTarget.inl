@@ -2,6 +2,8 @@
 // with or without controls. Bit j of the matrix index is always the j-th
 // listed target. Included once, by QStateCPU.cpp.
 
+#include <span>
+
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 
 namespace Vexil3 {
@@ -12,19 +14,15 @@ void QStateCPU<T>::apply_gate(const Qubits& targets, Matrix& m, bool dagger) {
     const std::size_t k = targets.size();
     if (k >= 3 && k <= 5 && is_supported_avx2()) {
         Qubits listed = targets;
-        const auto run = [&](auto& amplitudes) {
-            using Amplitudes = std::remove_reference_t<decltype(amplitudes)>;
-            CPUAvx2<Amplitudes, T> simd;
-            using Kernel = void (CPUAvx2<Amplitudes, T>::*)(Amplitudes&, Qubits&, Matrix&, bool, std::size_t,
-                                                            const Qubits&);
-            constexpr Kernel kernels[] = {&decltype(simd)::_three_qubit_gate_simd,
-                                          &decltype(simd)::_four_qubit_gate_simd,
-                                          &decltype(simd)::_five_qubit_gate_simd};
-            (simd.*kernels[k - 3])(amplitudes, listed, m, dagger, m_qubit_num, {});
-        };
-        if (m_borrowed == nullptr) return run(m_state);
-        std::span<std::complex<T>> borrowed(m_borrowed, std::size_t{1} << m_qubit_num);
-        return run(borrowed);
+        // The engine's own state or a borrowed buffer (2^n amplitudes by
+        // contract), seen alike; the kernels check the size.
+        using Amplitudes = std::span<std::complex<T>>;
+        Amplitudes amplitudes(_data(), m_borrowed != nullptr ? std::size_t{1} << m_qubit_num : m_state.size());
+        CPUAvx2<Amplitudes, T> simd;
+        using Kernel = void (CPUAvx2<Amplitudes, T>::*)(Amplitudes&, Qubits&, Matrix&, bool, std::size_t, const Qubits&);
+        constexpr Kernel kernels[] = {&decltype(simd)::_three_qubit_gate_simd, &decltype(simd)::_four_qubit_gate_simd,
+                                      &decltype(simd)::_five_qubit_gate_simd};
+        return (simd.*kernels[k - 3])(amplitudes, listed, m, dagger, m_qubit_num, {});
     }
     _apply_dense(targets, {}, m, dagger);
 }

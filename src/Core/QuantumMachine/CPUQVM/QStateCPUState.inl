@@ -47,10 +47,7 @@ template <typename T>
 void load_zero_state(std::vector<std::complex<T>>& state, std::size_t size) {
     reserve_state(state, size);
     state.resize(size);
-    std::complex<T>* p = state.data();
-    Kernels::parallel_pieces(size, size, [p](std::uint64_t begin, std::uint64_t end) {
-        std::fill(p + begin, p + end, std::complex<T>{});
-    });
+    Kernels::fill_in_pieces(state.data(), size, std::complex<T>{});
     state[0] = 1;
 }
 
@@ -94,16 +91,6 @@ void QStateCPU<T>::init_state(std::size_t n, const Matrix& v) {
     m_holding_init_state = true;
     reserve_state(m_state, size);
     m_state = m_init_state;
-}
-
-template <typename T>
-void QStateCPU<T>::load_state(std::size_t n, const std::complex<double>* amplitudes) {
-    const std::size_t size = amplitude_count<T>(n, "load_state");
-    m_borrowed = nullptr;
-    m_qubit_num = n;
-    m_holding_init_state = false;
-    reserve_state(m_state, size);
-    m_state.assign(amplitudes, amplitudes + size);
 }
 
 template <typename T>
