@@ -1,7 +1,8 @@
 // Time per gate of the state-vector kernels at 20 and 24 qubits in both
 // precisions, and its ratio ("vs_pass") to a plain pass that reads and writes
-// every amplitude once. Each iteration moves the gate to the next qubit, so
-// the figures average over target positions. Every case runs on one thread
+// every amplitude once. Each iteration applies the gate once at every
+// position (first target on qubit 0, 1, ..., n - 1), so the figures are the
+// plain average over target positions. Every case runs on one thread
 // and on all of the machine's threads (the second argument; vs_pass is given
 // for one thread, against the one-thread pass).
 
@@ -42,8 +43,8 @@ std::string precision() {
     return sizeof(T) == 8 ? "double" : "float";
 }
 
-// Runs `step(engine, i)` once per iteration and reports the time per call
-// and its ratio to the plain pass.
+// Runs `step(engine, n, i)` for i = 0 .. n - 1 in each iteration and reports
+// the time per call and its ratio to the plain pass.
 template <typename T, typename Step>
 void run(benchmark::State& state, Step step, bool is_pass = false) {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -52,14 +53,14 @@ void run(benchmark::State& state, Step step, bool is_pass = false) {
     omp_set_num_threads(threads);
     QStateCPU<T> engine(n);
     engine.init_state(n, {});
-    std::size_t i = 0;
+    std::size_t calls = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        step(engine, n, i++);
+        for (std::size_t i = 0; i < n; ++i, ++calls) step(engine, n, i);
         benchmark::DoNotOptimize(engine.current_state().data());
         benchmark::ClobberMemory();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / i;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
     omp_set_num_threads(saved);
     const auto key = std::make_pair(precision<T>(), state.range(0));
     if (is_pass && threads == 1) pass_seconds()[key] = seconds;
@@ -146,7 +147,7 @@ void register_all() {
                 ->Args({n, 1})
                 ->Args({n, all_threads})
                 ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3);
+                ->MinTime(1.0);
         }
     }
 }

@@ -159,13 +159,33 @@ TEST(QStateCPUIndex, ZeroBitInsertion) {
     EXPECT_EQ(std::vector<long long>(out, out + 4), (std::vector<long long>{16, 24, 18, 26}));
 }
 
-// Walking the groups one by one visits the bases of the runs, in the same
-// order, from any starting group: targets and controls on low and high
-// qubits, and a control that is also a target (no groups).
-TEST(QStateCPUIndex, GroupByGroupWalkMatchesTheRuns) {
+namespace {
+
+// The bases the walk over whole runs of compile-time length L visits for the
+// groups begin .. end - 1 (partial runs at the ends group by group).
+template <std::uint64_t L>
+std::vector<std::uint64_t> whole_run_walk(const Kernels::GroupLayout& g, std::uint64_t begin, std::uint64_t end) {
+    std::vector<std::uint64_t> walked;
+    g.for_each_whole_run_in<L>(
+        begin, end,
+        [&](std::uint64_t base, auto length) {
+            for (std::uint64_t j = 0; j < decltype(length)::value; ++j) walked.push_back(base + j);
+        },
+        [&](std::uint64_t base) { walked.push_back(base); });
+    return walked;
+}
+
+}  // namespace
+
+// Walking the groups one by one, and run by run with the run length fixed
+// at compile time, visits the bases of the runs in the same order, for any
+// range of groups: targets and controls on low and high qubits, and a
+// control that is also a target (no groups).
+TEST(QStateCPUIndex, GroupAndRunWalksMatchTheRuns) {
     using Kernels::GroupLayout;
     const std::vector<std::pair<Qubits, Qubits>> layouts = {
-        {{0}, {}}, {{1}, {3}}, {{2, 0}, {}}, {{6, 1}, {4}}, {{3}, {0, 5}}, {{5, 6}, {}}, {{2}, {2}}};
+        {{0}, {}},     {{1}, {3}}, {{2, 0}, {}}, {{6, 1}, {4}}, {{3}, {0, 5}}, {{5, 6}, {}},
+        {{2}, {2}},    {{2}, {}},  {{3}, {5}},   {{4}, {6}},    {{6}, {4, 5}}};
     for (const auto& [targets, controls] : layouts) {
         const GroupLayout g(7, targets, controls);
         std::vector<std::uint64_t> runs;
@@ -178,6 +198,21 @@ TEST(QStateCPUIndex, GroupByGroupWalkMatchesTheRuns) {
             g.for_each_group_in(begin, g.group_count(), [&](std::uint64_t base) { walked.push_back(base); });
             EXPECT_EQ(walked, std::vector<std::uint64_t>(runs.begin() + std::ptrdiff_t(begin), runs.end()))
                 << targets.front() << " from " << begin;
+            for (std::uint64_t end = begin; end <= g.group_count(); end += 5) {
+                const std::vector<std::uint64_t> expected(runs.begin() + std::ptrdiff_t(begin),
+                                                          runs.begin() + std::ptrdiff_t(end));
+                std::vector<std::uint64_t> by_runs;
+                switch (g.run_length()) {
+                    case 2: by_runs = whole_run_walk<2>(g, begin, end); break;
+                    case 4: by_runs = whole_run_walk<4>(g, begin, end); break;
+                    case 8: by_runs = whole_run_walk<8>(g, begin, end); break;
+                    case 16: by_runs = whole_run_walk<16>(g, begin, end); break;
+                    case 32: by_runs = whole_run_walk<32>(g, begin, end); break;
+                    default: by_runs = expected;
+                }
+                EXPECT_EQ(by_runs, expected) << targets.front() << " runs of " << g.run_length() << " from "
+                                             << begin << " to " << end;
+            }
         }
     }
 }

@@ -11,13 +11,15 @@
 // 2^low consecutive groups are consecutive: the driver walks those runs in an
 // inner loop over contiguous memory, which the compiler can vectorise. When
 // a target or control sits on one of the lowest qubits the runs are too short
-// for that, and the groups are walked one by one instead, the next base
+// for that: they are walked run by run with the run length fixed at compile
+// time (one group per run when the lowest qubit is fixed), the next base
 // following from the last by a masked increment over the free bits.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Vexil3::Kernels {
@@ -58,9 +60,11 @@ public:
         }
     }
 
-    // Runs shorter than this are better walked group by group.
-    static constexpr std::uint64_t short_run = 16;
+    // Runs shorter than this are walked run by run with their length fixed
+    // at compile time (or group by group), not by the general run loop.
+    static constexpr std::uint64_t short_run = 64;
     bool has_short_runs() const { return run_length_ < short_run; }
+    std::uint64_t run_length() const { return run_length_; }
     // For one target without controls, whose groups form consecutive blocks
     // of 2 L amplitudes (L = run length): L when the runs are short, else 0.
     std::uint64_t short_block_length() const {
@@ -69,13 +73,32 @@ public:
 
     // op(base) for the groups numbered begin .. end - 1, one by one.
     template <typename Op>
-    void for_each_group_in(std::uint64_t begin, std::uint64_t end, Op&& op) const {
+    [[gnu::always_inline]] void for_each_group_in(std::uint64_t begin, std::uint64_t end, Op&& op) const {
         if (empty_ || begin >= end) return;
         std::uint64_t free_part = insert_zero_bits(begin, fixed_.data(), fixed_count_);
         for (std::uint64_t k = begin; k < end; ++k) {
             op(free_part | set_mask_);
             free_part = ((free_part | ~free_mask_) + 1) & free_mask_;
         }
+    }
+
+    // For runs of exactly L groups (L = run_length()): run(base, length) for
+    // every whole run among the groups begin .. end - 1, its groups having the
+    // bases base .. base + L - 1 and `length` being L as a compile-time
+    // std::integral_constant; group(base) for the groups of the partial runs
+    // at either end. The next run's base follows from the last by a masked
+    // increment of L, which carries across the fixed bits.
+    template <std::uint64_t L, typename Run, typename Group>
+    [[gnu::always_inline]] void for_each_whole_run_in(std::uint64_t begin, std::uint64_t end, Run run, Group group) const {
+        if (empty_ || begin >= end) return;
+        const std::uint64_t first = std::min(end, (begin + L - 1) / L * L), last = std::max(first, end / L * L);
+        for_each_group_in(begin, first, group);
+        std::uint64_t free_part = insert_zero_bits(first, fixed_.data(), fixed_count_);
+        for (std::uint64_t k = first; k < last; k += L) {
+            run(free_part | set_mask_, std::integral_constant<std::uint64_t, L>{});
+            free_part = ((free_part | ~free_mask_) + L) & free_mask_;
+        }
+        for_each_group_in(last, end, group);
     }
 
     // op(base, length): the groups with bases base .. base + length - 1.

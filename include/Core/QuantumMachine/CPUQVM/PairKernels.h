@@ -29,6 +29,22 @@ inline void pair_run(std::complex<T>* __restrict x, std::complex<T>* __restrict 
     for (std::uint64_t j = 0; j < length; ++j) f(x[j], y[j]);
 }
 
+// The same over L consecutive groups, L fixed at compile time: kept a loop
+// until the vectoriser has seen it (unrolled first, it would stay scalar).
+template <std::uint64_t L, typename T, typename F>
+inline void pair_run_of(std::complex<T>* __restrict x, std::complex<T>* __restrict y, F f) {
+#pragma GCC ivdep
+#pragma GCC unroll 1
+    for (std::uint64_t j = 0; j < L; ++j) f(x[j], y[j]);
+}
+
+template <std::uint64_t L, typename T, typename F>
+inline void single_run_of(std::complex<T>* __restrict x, F f) {
+#pragma GCC ivdep
+#pragma GCC unroll 1
+    for (std::uint64_t j = 0; j < L; ++j) f(x[j]);
+}
+
 template <typename T, typename F>
 inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f) {
 #pragma GCC ivdep
@@ -41,7 +57,7 @@ inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f)
 // vectorises across blocks; the partial blocks at the ends group by group.
 // Pair kernels read (x[j], x[L + j]), single kernels x[L + j].
 template <std::uint64_t L, typename T, typename Block, typename Group>
-inline void short_blocks(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
+[[gnu::always_inline]] inline void short_blocks(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
                          Block block, Group group) {
     const std::uint64_t first = std::min(end, (begin + L - 1) / L), last = std::max(first, end / L);
     g.for_each_group_in(begin, std::min(end, first * L), group);
@@ -50,16 +66,26 @@ inline void short_blocks(std::complex<T>* p, const GroupLayout& g, std::uint64_t
     g.for_each_group_in(std::max(begin, last * L), end, group);
 }
 
-// Dispatches a short-run range to short_blocks by its block length, or walks
-// it group by group when the layout has other fixed qubits.
-template <typename T, typename Block, typename Group>
-inline void short_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
-                        bool blocks_apply, Block block, Group group) {
+// A range of a layout with short runs. One target without controls goes to
+// short_blocks (`block`); other layouts are walked run by run with the run
+// length fixed at compile time (`run(base, length)`), or group by group
+// (`group`) when the runs are of one or two groups. Inlined, so that the
+// loops are compiled for the processor the calling kernel was cloned for.
+template <typename T, typename Block, typename Run, typename Group>
+[[gnu::always_inline]] inline void short_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
+                        bool blocks_apply, Block block, Run run, Group group) {
     switch (blocks_apply ? g.short_block_length() : 0) {
         case 1: return short_blocks<1>(p, g, begin, end, block, group);
         case 2: return short_blocks<2>(p, g, begin, end, block, group);
         case 4: return short_blocks<4>(p, g, begin, end, block, group);
         case 8: return short_blocks<8>(p, g, begin, end, block, group);
+        default: break;
+    }
+    switch (g.run_length()) {
+        case 4: return g.for_each_whole_run_in<4>(begin, end, run, group);
+        case 8: return g.for_each_whole_run_in<8>(begin, end, run, group);
+        case 16: return g.for_each_whole_run_in<16>(begin, end, run, group);
+        case 32: return g.for_each_whole_run_in<32>(begin, end, run, group);
         default: return g.for_each_group_in(begin, end, group);
     }
 }
@@ -74,7 +100,10 @@ VEXIL3_KERNEL_CLONES void pair_range(std::complex<T>* p, const GroupLayout& g, s
 #pragma GCC unroll 16
             for (std::uint64_t j = 0; j < L; ++j) f(x[j], x[L + j]);
         };
-        return short_range(p, g, begin, end, u == 0 && v == g.short_block_length(), block,
+        const auto run = [f, p, u, v](std::uint64_t e, auto length) {
+            pair_run_of<decltype(length)::value>(p + e + u, p + e + v, f);
+        };
+        return short_range(p, g, begin, end, u == 0 && v == g.short_block_length(), block, run,
                            [=](std::uint64_t e) { f(p[e + u], p[e + v]); });
     }
     g.for_each_run_in(begin, end,
@@ -91,7 +120,10 @@ VEXIL3_KERNEL_CLONES void single_range(std::complex<T>* p, const GroupLayout& g,
 #pragma GCC unroll 16
             for (std::uint64_t j = 0; j < L; ++j) f(x[L + j]);
         };
-        return short_range(p, g, begin, end, u == g.short_block_length(), block,
+        const auto run = [f, p, u](std::uint64_t e, auto length) {
+            single_run_of<decltype(length)::value>(p + e + u, f);
+        };
+        return short_range(p, g, begin, end, u == g.short_block_length(), block, run,
                            [=](std::uint64_t e) { f(p[e + u]); });
     }
     g.for_each_run_in(begin, end, [=](std::uint64_t e, std::uint64_t length) { single_run(p + e + u, length, f); });
