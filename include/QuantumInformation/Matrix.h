@@ -111,6 +111,9 @@ public:
     Matrix convert(const std::vector<size_t>& self, const std::vector<size_t>& target) const;
 
 protected:
+    // `data` taken over with the status the caller knows it to have, without
+    // reading the elements.
+    Matrix(Dense data, MatrixShape status);
     // The declared range itself, writable: for the derived states that fill
     // or evolve it in bulk.
     Dense& dense_storage() { return m_data; }
@@ -120,7 +123,6 @@ protected:
 private:
     using Position = std::pair<size_t, size_t>;
 
-    Matrix(Dense data, MatrixShape status);
     bool _in_range(size_t row, size_t col) const { return row < row_total() && col < col_total(); }
     // The values `at` reads over rows x cols, side-table entries included.
     Dense _read_block(size_t rows, size_t cols) const;

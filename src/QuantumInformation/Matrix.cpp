@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
+#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3::QuantumInformation {
@@ -130,11 +131,14 @@ size_t checked_rows(size_t rows, size_t cols, size_t element_bytes) {
     return rows;
 }
 
-// rows x cols of zeros, written as one pass.
+// rows x cols of zeros, written as one pass. A zero matrix is where states,
+// density matrices and unitaries start: large ones ask for huge pages, which
+// the fill then faults in a few hundred times fewer pieces.
 template <typename Dense>
 Dense zero_dense(size_t rows, size_t cols) {
     Dense out(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(typename Dense::Scalar))),
               static_cast<Eigen::Index>(cols));
+    advise_huge_pages(out.data(), std::size_t(out.size()) * sizeof(typename Dense::Scalar));
     Kernels::fill_in_pieces(out.data(), std::uint64_t(out.size()), typename Dense::Scalar{0});
     return out;
 }

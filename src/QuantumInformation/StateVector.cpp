@@ -92,9 +92,8 @@ StateVector::StateVector(std::map<size_t, Amplitude> amps)
 StateVector::StateVector(std::vector<Amplitude> amps) : StateVector(std::span<const Amplitude>(amps)) {}
 
 StateVector::StateVector(std::span<const Amplitude> amps)
-    : ComplexMatrix(column_of(nonempty(amps), qubits_for(amps.size()))),
+    : ComplexMatrix(column_of(nonempty(amps), qubits_for(amps.size())), MatrixShape::COLUMN_VECTOR),
       State(descending_qubits(qubits_for(amps.size())), Q2Q1Q0) {
-    set_status(MatrixShape::COLUMN_VECTOR);
     normalize_by_L2();
 }
 
@@ -180,9 +179,7 @@ StateVector StateVector::evolve(const QCircuit& circuit) const {
 }
 
 StateVector::StateVector(const State& state, ComplexMatrix::Dense column)
-    : ComplexMatrix(std::move(column)), State(state) {
-    set_status(MatrixShape::COLUMN_VECTOR);
-}
+    : ComplexMatrix(std::move(column), MatrixShape::COLUMN_VECTOR), State(state) {}
 
 StateVector StateVector::tensor_on_left(const StateVector& other) const {
     if (shares_qubits_with(other))
