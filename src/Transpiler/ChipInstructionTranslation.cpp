@@ -18,57 +18,19 @@ namespace {
 // A one-qubit gate's unitary, dagger applied, as U3 on its target.
 QGate as_u3(const QGate& gate) { return make_u3_gate(gate.m_targets.front(), one_qubit_unitary(gate)); }
 
-// Translates one chunk: wide gates through their chains into CZ and U3,
-// one-qubit gates as U3 of their unitary, merged per qubit unless `merge`
-// is off. Each call owns its accumulators.
-class ChipChunkTranslator {
-public:
-    ChipChunkTranslator(const TranslationChains& chains, bool merge, size_t qubits)
-        : m_chains(chains), m_merge(merge), m_qubits(qubits) {}
+// How the chip's chunks leave translate_chunk: wide gates through their
+// chains into CZ and U3, one-qubit gates and merged runs as U3 of their
+// unitary.
+struct ChipForm {
+    void emit(QGate gate, std::vector<QGate>& out) const { out.push_back(std::move(gate)); }
 
-    std::vector<QGate> operator()(GateSpan gates) const {
-        std::vector<QGate> output;
-        output.reserve(4 * gates.size());
-        OneQubitAccumulator runs(m_qubits);
-        const auto flush = [&](size_t q) {
-            const Eigen::Matrix2cd* product = runs.pending_product(q);
-            if (product) output.push_back(make_u3_gate(q, *product));
-            return product != nullptr;
-        };
-        for (const QGate& gate : gates) {
-            if (gate.gate_type() >= BARRIER) {
-                // A run that is the identity up to a phase stays pending across.
-                if (m_merge)
-                    for (const size_t q : gate.m_targets)
-                        if (flush(q)) runs.reset(q);
-                output.push_back(gate);
-            } else if (gate.qubits_num() == 1) {
-                if (m_merge) runs.absorb(gate);
-                else output.push_back(as_u3(gate));
-            } else {
-                for (QGate& result : apply_chain(m_chains, gate)) {
-                    if (m_merge && result.qubits_num() == 1) {
-                        runs.absorb(result);
-                        continue;
-                    }
-                    if (m_merge)
-                        for (const size_t q : result.qubits()) {
-                            flush(q);
-                            runs.reset(q);
-                        }
-                    output.push_back(std::move(result));
-                }
-            }
-        }
-        if (m_merge)
-            for (size_t q = 0; q < runs.size(); ++q) flush(q);
-        return output;
+    bool flush(size_t qubit, const OneQubitAccumulator& runs, std::vector<QGate>& out) const {
+        const Eigen::Matrix2cd* product = runs.pending_product(qubit);
+        if (product) out.push_back(make_u3_gate(qubit, *product));
+        return product != nullptr;
     }
 
-private:
-    const TranslationChains& m_chains;
-    bool m_merge;
-    size_t m_qubits;
+    void single(const QGate& gate, std::vector<QGate>& out) const { out.push_back(as_u3(gate)); }
 };
 
 // Appends one translated gate to both programs in circuit order: the
@@ -133,7 +95,9 @@ std::string BasicTranslationPass::merage_and_translation_to_json(
     const TranslationChains chains = m_library.basic_search(used, with_passing_kinds({CZ, U3}));
 
     const size_t qubits = std::max(size_t(max_qubit) + 1, qubit_span(gates));
-    const ChipChunkTranslator translate(chains, level != 0, qubits);
+    const auto translate = [&chains, merge = level != 0, qubits](GateSpan chunk) {
+        return translate_chunk(chunk, chains, merge, qubits, ChipForm{});
+    };
     const std::vector<std::vector<QGate>> lists =
         gates.empty() ? std::vector<std::vector<QGate>>{} : run_merge_scheme(gates, count, translate);
     ChipEmitter emit(out, chip_out, qubits, compensation, compensate);

@@ -147,6 +147,51 @@ private:
     std::vector<bool> m_pending;
 };
 
+// One chunk of gates translated in order: the walk that every
+// merge-and-translate form shares. `form` decides how gates leave it:
+//   form.emit(gate, out)              a translated gate, or a passing kind;
+//   form.flush(qubit, runs, out)      the pending run of `qubit`, if any,
+//                                     true when it emitted one;
+//   form.single(gate, out)            a one-qubit gate when runs are not merged.
+// Passing kinds (BARRIER and up) end the runs on their qubits first, a run
+// that is the identity up to a phase staying pending across them. A wider
+// gate goes through its chain: one-qubit results join the runs, wider ones
+// end the runs on their qubits. Every pending run is flushed at the end.
+template <typename Form>
+std::vector<QGate> translate_chunk(GateSpan gates, const TranslationChains& chains, bool merge, size_t qubits,
+                                   const Form& form) {
+    std::vector<QGate> output;
+    output.reserve(4 * gates.size());
+    OneQubitAccumulator runs(qubits);
+    for (const QGate& gate : gates) {
+        if (gate.gate_type() >= BARRIER) {
+            if (merge)
+                for (const size_t q : gate.m_targets)
+                    if (form.flush(q, runs, output)) runs.reset(q);
+            form.emit(gate, output);
+        } else if (gate.qubits_num() == 1) {
+            if (merge) runs.absorb(gate);
+            else form.single(gate, output);
+        } else {
+            for (QGate& result : apply_chain(chains, gate)) {
+                if (merge && result.qubits_num() == 1) {
+                    runs.absorb(result);
+                    continue;
+                }
+                if (merge)
+                    for (const size_t q : result.qubits()) {
+                        form.flush(q, runs, output);
+                        runs.reset(q);
+                    }
+                form.emit(std::move(result), output);
+            }
+        }
+    }
+    if (merge)
+        for (size_t q = 0; q < runs.size(); ++q) form.flush(q, runs, output);
+    return output;
+}
+
 // A gate appended to a program, a Measure gate as the measurement it stands for.
 inline void append_gate_or_measure(QProg& prog, QGate gate) {
     if (gate.gate_type() == Measure) prog.append(measurement_of(gate));

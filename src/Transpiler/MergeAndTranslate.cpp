@@ -20,71 +20,33 @@ struct BasicTranslationPass::MergeOptions {
 
 namespace {
 
-
 void copy_through(const std::vector<QGate>& gates, QProg& out) {
     out.operation_list.reserve(out.operation_list.size() + gates.size());
     for (const QGate& gate : gates) out.append(gate);
 }
 
-// Translates one chunk of gates in order. Each call owns its accumulators,
-// so the pending runs of a chunk are emitted at the chunk's end.
-class ChunkTranslator {
+// How merge-and-translate's chunks leave translate_chunk: every gate and
+// merged run through the chains into the basis, one-qubit gates split into
+// X1 and RZ for the RPhi form.
+class BasisForm {
 public:
-    ChunkTranslator(const TranslationChains& chains, bool merge, bool rphi, size_t qubits)
-        : m_chains(chains), m_merge(merge), m_rphi(rphi), m_qubits(qubits) {}
+    BasisForm(const TranslationChains& chains, bool rphi) : m_chains(chains), m_rphi(rphi) {}
 
-    std::vector<QGate> operator()(GateSpan gates) const {
-        std::vector<QGate> output;
-        output.reserve(10 * gates.size());
-        OneQubitAccumulator runs(m_qubits);
-        const auto emit = [this, &output](QGate gate) {
-            if (m_rphi && gate.gate_type() < BARRIER && gate.qubits_num() == 1) return split_for_rphi(gate, output);
-            output.push_back(std::move(gate));
-        };
-        for (const QGate& gate : gates) {
-            if (gate.gate_type() >= BARRIER) pass(gate, runs, emit);
-            else if (gate.qubits_num() == 1) one_qubit(gate, runs, emit);
-            else wide(gate, runs, emit);
-        }
-        if (m_merge)
-            for (size_t q = 0; q < runs.size(); ++q) runs.flush(q, m_chains, emit);
-        return output;
+    void emit(QGate gate, std::vector<QGate>& out) const {
+        if (m_rphi && gate.gate_type() < BARRIER && gate.qubits_num() == 1) return split_for_rphi(gate, out);
+        out.push_back(std::move(gate));
+    }
+
+    bool flush(size_t qubit, const OneQubitAccumulator& runs, std::vector<QGate>& out) const {
+        return runs.flush(qubit, m_chains, [&](QGate gate) { emit(std::move(gate), out); });
+    }
+
+    void single(const QGate& gate, std::vector<QGate>& out) const {
+        if (m_rphi) return emit(gate, out);
+        for (QGate& result : apply_chain(m_chains, gate)) emit(std::move(result), out);
     }
 
 private:
-    template <typename Emit>
-    void one_qubit(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
-        if (m_merge) return runs.absorb(gate);
-        if (m_rphi) return emit(gate);
-        for (QGate& result : apply_chain(m_chains, gate)) emit(std::move(result));
-    }
-
-    template <typename Emit>
-    void wide(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
-        for (QGate& result : apply_chain(m_chains, gate)) {
-            if (m_merge && result.qubits_num() == 1) {
-                runs.absorb(result);
-                continue;
-            }
-            if (m_merge)
-                for (const size_t q : result.qubits()) {
-                    runs.flush(q, m_chains, emit);
-                    runs.reset(q);
-                }
-            emit(std::move(result));
-        }
-    }
-
-    // BARRIER, Measure, ECHO, IDLE: the runs on their qubits end first; a run
-    // that is the identity up to a phase stays pending across them.
-    template <typename Emit>
-    void pass(const QGate& gate, OneQubitAccumulator& runs, const Emit& emit) const {
-        if (m_merge)
-            for (const size_t q : gate.m_targets)
-                if (runs.flush(q, m_chains, emit)) runs.reset(q);
-        emit(gate);
-    }
-
     // A one-qubit gate as X1 (X for a half turn) and RZ gates: the unitary,
     // dagger applied, read as one U4 first.
     static void split_for_rphi(const QGate& gate, std::vector<QGate>& output) {
@@ -93,9 +55,7 @@ private:
     }
 
     const TranslationChains& m_chains;
-    bool m_merge;
     bool m_rphi;
-    size_t m_qubits;
 };
 
 // The RPhi form of split gates, in circuit order on the calling thread:
@@ -153,7 +113,10 @@ void BasicTranslationPass::merge_and_translate(const std::vector<QGate>& gates, 
     if (gates.empty()) return;
 
     const size_t qubits = std::max(max_qubit + 1, qubit_span(gates));
-    const ChunkTranslator translate(chains, options.merge, options.rphi, qubits);
+    const BasisForm form(chains, options.rphi);
+    const auto translate = [&chains, &form, merge = options.merge, qubits](GateSpan chunk) {
+        return translate_chunk(chunk, chains, merge, qubits, form);
+    };
     std::vector<std::vector<QGate>> lists = run_merge_scheme(gates, count, translate);
     if (options.rphi) lists = {to_rphi(lists, qubits, *options.compensation, options.compensate)};
 

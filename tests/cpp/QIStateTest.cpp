@@ -307,7 +307,7 @@ TEST(QIDensityMatrix, EvolveMatchesTheUnitaryProduct) {
 
 // Gates whose conjugate needs care: a real ORACLE (no named kind to keep),
 // complex gates on targets listed out of order, controls and daggers; and the
-// same circuit with a barrier, which takes the two-pass path.
+// same circuit with a barrier and an idle marker, which change nothing.
 TEST(QIDensityMatrix, EvolveConjugatesEveryKindOfGate) {
     const Eigen::MatrixXd orthogonal = Eigen::MatrixXd::Random(4, 4).householderQr().householderQ();
     const Eigen::MatrixXcd real_orthogonal = orthogonal.cast<std::complex<double>>();
@@ -326,11 +326,13 @@ TEST(QIDensityMatrix, EvolveConjugatesEveryKindOfGate) {
     state.update_by_evolve(circuit);
     EXPECT_TRUE(state.dense().isApprox(u * rho * u.adjoint(), 1e-12));
 
-    QCircuit with_barrier = circuit;
-    with_barrier.append_gate(QGate(BARRIER, {0, 1, 2}, {}));
-    DensityMatrix two_pass(rho);
-    two_pass.update_by_evolve(with_barrier);
-    EXPECT_TRUE(two_pass.dense().isApprox(u * rho * u.adjoint(), 1e-12));
+    QCircuit with_markers;
+    with_markers.append_gate(QGate(BARRIER, {0, 1, 2}, {}));
+    for (const QGate& gate : circuit.gate_operations(false)) with_markers.append_gate(gate);
+    with_markers.append_gate(QGate(IDLE, {1}, {40}));
+    DensityMatrix marked(rho);
+    marked.update_by_evolve(with_markers);
+    EXPECT_TRUE(marked.dense().isApprox(u * rho * u.adjoint(), 1e-12));
 }
 
 TEST(QIStateVector, NormalisationIsScaleSafeAndRefusesDegenerateNorms) {
