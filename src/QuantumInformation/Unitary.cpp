@@ -100,7 +100,7 @@ void evolve_amplitudes(const std::vector<QGate>& gates, const std::complex<doubl
                        size_t count) {
     // The gates act on `out` in place; a separate input is copied there
     // first by the threads of a pass, which also places fresh pages.
-    if (in != out) Kernels::copy_in_pieces(in, out, count);
+    if (in != out) Kernels::copy_in_pieces(in, out, count, Kernels::kThreadedPassMinimum);
     CPUQVM<double> machine;
     machine.state().borrow_state(qubits_for(count), out);
     for (const QGate& gate : gates) machine.process_gate(gate);

@@ -52,12 +52,13 @@ TEST(QIStateVector, Construction) {
     const StateVector padded(std::vector<cd>{1, 0, 0});
     EXPECT_EQ(padded.dim(), 4u);
     EXPECT_EQ(padded.qubits(), (Qubits{1, 0}));
-    // Large enough to be filled by several threads, padding included.
-    const StateVector wide(std::vector<cd>(20000, cd(0, 3)));
-    ASSERT_EQ(wide.dim(), 32768u);
-    EXPECT_NEAR(std::abs(wide.at(19999) - cd(0, 1 / std::sqrt(20000.0))), 0, 1e-15);
-    EXPECT_EQ(wide.at(20000), cd(0, 0));
-    EXPECT_EQ(wide.at(32767), cd(0, 0));
+    // Large enough to be copied by several threads, then padded.
+    constexpr size_t kWide = (size_t{1} << 20) + 1;
+    const StateVector wide(std::vector<cd>(kWide, cd(0, 3)));
+    ASSERT_EQ(wide.dim(), size_t{1} << 21);
+    EXPECT_NEAR(std::abs(wide.at(kWide - 1) - cd(0, 1 / std::sqrt(double(kWide)))), 0, 1e-15);
+    EXPECT_EQ(wide.at(kWide), cd(0, 0));
+    EXPECT_EQ(wide.at((size_t{1} << 21) - 1), cd(0, 0));
     const StateVector from_map(std::map<size_t, cd>{{5, 1}});
     EXPECT_EQ(from_map.dim(), 8u);
     EXPECT_EQ(from_map.at(5), cd(1, 0));

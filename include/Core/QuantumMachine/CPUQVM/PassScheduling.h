@@ -21,6 +21,11 @@ namespace Vexil3::Kernels {
 
 // Passes over fewer amplitudes than this run on one thread.
 inline constexpr std::uint64_t kThreadedPassMinimum = std::uint64_t{1} << 14;
+// Copies and fills use threads from this many elements: they do one load
+// and one store per element, and below it the fork and join cost about what
+// the threads save (or far more when another pool in the process, such as a
+// BLAS library's, keeps its threads spinning after its last call).
+inline constexpr std::uint64_t kThreadedCopyMinimum = std::uint64_t{1} << 20;
 // Groups per piece of a sum.
 inline constexpr std::uint64_t kSumPiece = std::uint64_t{1} << 12;
 
@@ -53,19 +58,22 @@ void parallel_pieces(std::uint64_t count, std::uint64_t amplitudes, Body body) {
     }
 }
 
-// target[0 .. count) <- source[0 .. count), as one pass: the threads that
-// later passes use also place the pages of a fresh target.
+// target[0 .. count) <- source[0 .. count), as one pass on threads from
+// `threaded_from` elements: the threads that later passes use also place the
+// pages of a fresh target. The engine's own state passes kThreadedPassMinimum.
 template <typename Value>
-void copy_in_pieces(const Value* source, Value* target, std::uint64_t count) {
-    parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+void copy_in_pieces(const Value* source, Value* target, std::uint64_t count,
+                    std::uint64_t threaded_from = kThreadedCopyMinimum) {
+    parallel_pieces(count, count < threaded_from ? 0 : count, [=](std::uint64_t begin, std::uint64_t end) {
         std::copy(source + begin, source + end, target + begin);
     });
 }
 
 // target[0 .. count) <- value, as one pass, as copy_in_pieces does it.
 template <typename Value>
-void fill_in_pieces(Value* target, std::uint64_t count, const Value& value) {
-    parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
+void fill_in_pieces(Value* target, std::uint64_t count, const Value& value,
+                    std::uint64_t threaded_from = kThreadedCopyMinimum) {
+    parallel_pieces(count, count < threaded_from ? 0 : count, [=](std::uint64_t begin, std::uint64_t end) {
         std::fill(target + begin, target + end, value);
     });
 }

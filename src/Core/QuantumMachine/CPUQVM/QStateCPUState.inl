@@ -47,7 +47,7 @@ template <typename T>
 void load_zero_state(std::vector<std::complex<T>>& state, std::size_t size) {
     reserve_state(state, size);
     state.resize(size);
-    Kernels::fill_in_pieces(state.data(), size, std::complex<T>{});
+    Kernels::fill_in_pieces(state.data(), size, std::complex<T>{}, Kernels::kThreadedPassMinimum);
     state[0] = 1;
 }
 
