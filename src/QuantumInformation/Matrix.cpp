@@ -131,15 +131,20 @@ size_t checked_rows(size_t rows, size_t cols, size_t element_bytes) {
     return rows;
 }
 
-// rows x cols of zeros, written as one pass. A zero matrix is where states,
-// density matrices and unitaries start: large ones ask for huge pages, which
-// the fill then faults in a few hundred times fewer pieces.
+// rows x cols of zeros. A zero matrix is where states, density matrices and
+// unitaries start: large ones ask for huge pages, and are written only when
+// they hold something. Memory fresh from the system already reads as zero,
+// and reading it leaves its pages on the system's shared zero page; the
+// fill would have every page handed out and cleared now, to be overwritten
+// by whatever the state is evolved into.
 template <typename Dense>
 Dense zero_dense(size_t rows, size_t cols) {
     Dense out(static_cast<Eigen::Index>(checked_rows(rows, cols, sizeof(typename Dense::Scalar))),
               static_cast<Eigen::Index>(cols));
-    advise_huge_pages(out.data(), std::size_t(out.size()) * sizeof(typename Dense::Scalar));
-    Kernels::fill_in_pieces(out.data(), std::uint64_t(out.size()), typename Dense::Scalar{0});
+    const auto count = std::uint64_t(out.size());
+    advise_huge_pages(out.data(), count * sizeof(typename Dense::Scalar));
+    if (count < Kernels::kThreadedCopyMinimum || !Kernels::all_bits_zero_in_pieces(out.data(), count))
+        Kernels::fill_in_pieces(out.data(), count, typename Dense::Scalar{0});
     return out;
 }
 

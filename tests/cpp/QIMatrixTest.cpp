@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "QuantumInformation/Matrix.h"
 #include "QITestSupport.h"
 #include "TestSupport.h"
@@ -33,6 +34,34 @@ TEST(QIMatrix, DefaultIsEmptyAndUnset) {
     EXPECT_EQ(m.status(), MatrixShape::UNSET);
     EXPECT_EQ(m.at(3, 4), cd(0));
     EXPECT_EQ(m, CMatrix());
+}
+
+// Large zero matrices skip their fill when the memory already reads as zero:
+// the check sees every bit (a -0 part or one set bit anywhere is found, from
+// any thread's piece), and zero matrices built where dirty ones were freed,
+// at sizes the allocator reuses and at sizes it maps afresh, read as zero.
+TEST(QIMatrix, LargeZeroMatricesAreZeroWhateverTheMemoryHeld) {
+    namespace K = Vexil3::Kernels;
+    std::vector<cd> buffer((size_t{1} << 21) + 3, cd(0));
+    EXPECT_TRUE(K::all_bits_zero_in_pieces(buffer.data(), buffer.size()));
+    for (const size_t k : {size_t{0}, size_t{1} << 20, buffer.size() - 1}) {
+        buffer[k] = cd(0, -0.0);
+        EXPECT_FALSE(K::all_bits_zero_in_pieces(buffer.data(), buffer.size())) << k;
+        buffer[k] = cd(std::numeric_limits<double>::denorm_min(), 0);
+        EXPECT_FALSE(K::all_bits_zero_in_pieces(buffer.data(), buffer.size())) << k;
+        buffer[k] = cd(0);
+    }
+    for (const size_t rows : {size_t{1} << 20, (size_t{1} << 20) + 5, size_t{1} << 22}) {
+        for (int round = 0; round < 3; ++round) {
+            {
+                CMatrix dirty(rows, 1, MatrixShape::COLUMN_VECTOR);
+                for (size_t k = 0; k < rows; k += 4099) dirty.set_element(k, 0, cd(1, -2));
+            }
+            const CMatrix zero(rows, 1, MatrixShape::COLUMN_VECTOR);
+            EXPECT_TRUE(zero.dense().isZero(0.0)) << rows << " round " << round;
+            EXPECT_TRUE(K::all_bits_zero_in_pieces(zero.dense().data(), rows)) << rows << " round " << round;
+        }
+    }
 }
 
 TEST(QIMatrix, EigenConstructorClassifiesShape) {

@@ -11,8 +11,12 @@
 // gives the same bits.
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
@@ -76,6 +80,25 @@ void fill_in_pieces(Value* target, std::uint64_t count, const Value& value,
     parallel_pieces(count, count < threaded_from ? 0 : count, [=](std::uint64_t begin, std::uint64_t end) {
         std::fill(target + begin, target + end, value);
     });
+}
+
+// Whether every part of data[0 .. count) is +0 (all bits zero), read as one
+// pass, on threads as copies are; a piece stops at its first block holding
+// a set bit, and the others once one has found it.
+template <typename T>
+bool all_bits_zero_in_pieces(const std::complex<T>* data, std::uint64_t count) {
+    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    constexpr std::uint64_t kBlock = 256;
+    std::atomic<bool> found{false};
+    parallel_pieces(count, count < kThreadedCopyMinimum ? 0 : count, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t block = begin; block < end && !found.load(std::memory_order_relaxed); block += kBlock) {
+            Bits any = 0;
+            for (std::uint64_t k = block; k < std::min(end, block + kBlock); ++k)
+                any |= std::bit_cast<Bits>(data[k].real()) | std::bit_cast<Bits>(data[k].imag());
+            if (any != 0) found.store(true, std::memory_order_relaxed);
+        }
+    });
+    return !found.load();
 }
 
 // The groups of one gate application, as parallel_pieces does it.
