@@ -84,11 +84,14 @@ void fill_in_pieces(Value* target, std::uint64_t count, const Value& value,
 
 // Whether every part of data[0 .. count) is +0 (all bits zero), read as one
 // pass, on threads as copies are; a piece stops at its first block holding
-// a set bit, and the others once one has found it.
+// a set bit, and the others once one has found it. The memory may never have
+// been written since it was allocated: the barrier keeps the compiler from
+// reasoning about its contents, so the bits are read as the memory holds them.
 template <typename T>
 bool all_bits_zero_in_pieces(const std::complex<T>* data, std::uint64_t count) {
     using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
     constexpr std::uint64_t kBlock = 256;
+    asm volatile("" : : "r"(data) : "memory");
     std::atomic<bool> found{false};
     parallel_pieces(count, count < kThreadedCopyMinimum ? 0 : count, [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t block = begin; block < end && !found.load(std::memory_order_relaxed); block += kBlock) {
