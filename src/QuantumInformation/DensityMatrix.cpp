@@ -185,15 +185,11 @@ QGate conjugate_on_columns(const QGate& gate, size_t n) {
     return result.set_dagger(gate.is_dagger());
 }
 
-// Barriers, measurement markers, echo and idle: kinds that change no state.
-bool changes_nothing(const QGate& gate) { return gate.gate_type() > CONTROLLED_U3; }
-
 // Whether every gate has a matrix of its kind, so that its conjugate can be
-// formed, or changes nothing (no translation-only controlled forms).
+// formed, or changes no state (no translation-only controlled forms).
 bool all_have_matrices(const std::vector<QGate>& gates) {
     return std::all_of(gates.begin(), gates.end(), [](const QGate& gate) {
-        const auto type = static_cast<int>(gate.gate_type());
-        return (type >= P0 && type <= TOFFOLI && type != 12) || changes_nothing(gate);
+        return has_kind_matrix(gate.gate_type()) || changes_no_state(gate.gate_type());
     });
 }
 
@@ -213,7 +209,7 @@ DensityMatrix& DensityMatrix::update_by_evolve(const QCircuit& circuit) {
         std::vector<QGate> both;
         both.reserve(2 * gates.size());
         for (const QGate& gate : gates) {
-            if (changes_nothing(gate)) continue;
+            if (changes_no_state(gate.gate_type())) continue;
             both.push_back(gate);
             both.push_back(conjugate_on_columns(gate, n));
         }

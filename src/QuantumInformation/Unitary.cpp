@@ -77,10 +77,7 @@ void refuse_empty_order(const std::vector<size_t>& order) {
                                  "\t<Problem>:Here, all_qbits_with_order.size() == 0.\n");
 }
 
-bool has_gate_matrix(GateType type) {
-    const auto value = static_cast<int>(type);
-    return (value >= P0 && value <= TOFFOLI && value != 12) || type == BARRIER;
-}
+bool has_gate_matrix(GateType type) { return has_kind_matrix(type) || type == BARRIER; }
 
 }  // namespace
 

@@ -82,7 +82,7 @@ void task(const DAGQCircuit& dag, const Block2q& block, int index, std::vector<Q
     size_t two_qubit = 0;
     for (const size_t node : block.nodes) {
         const QGate& gate = dag.node(node).gate;
-        if (gate.gate_type() > CONTROLLED_U3) return;
+        if (changes_no_state(gate.gate_type())) return;
         if (gate.qubits_num() == 2) ++two_qubit;
     }
     if (two_qubit < 2) return;

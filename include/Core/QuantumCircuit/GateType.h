@@ -138,4 +138,15 @@ constexpr bool is_double_gate(GateType type) {
     return static_cast<std::uint32_t>(type) - 24u < 12u;
 }
 
+// True for the kinds with a matrix of their own, values 0..37 except the
+// unnamed 12: the controlled forms 38..52 and the markers have none.
+constexpr bool has_kind_matrix(GateType type) {
+    const auto v = static_cast<std::uint32_t>(type);
+    return v <= TOFFOLI && v != 12;
+}
+
+// True for the kinds after the controlled forms (BARRIER, Measure, ECHO,
+// IDLE): markers that change no state.
+constexpr bool changes_no_state(GateType type) { return type > CONTROLLED_U3; }
+
 }  // namespace Vexil3

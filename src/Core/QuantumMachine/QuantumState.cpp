@@ -127,7 +127,7 @@ void QuantumState<Engine>::init_state(const std::vector<std::complex<double>>& v
 template <typename Engine>
 void QuantumState<Engine>::process_gate(const QGate& gate) {
     const GateType type = gate.gate_type();
-    if (type > CONTROLLED_U3) return;  // barriers, measure markers, echo and idle change nothing
+    if (changes_no_state(type)) return;
     const bool dagger = m_is_dagger != gate.is_dagger();
     std::vector<size_t> targets = gate.target_qubits();
     std::vector<size_t> controls = merged_controls(gate);

@@ -11,16 +11,6 @@
 
 namespace Vexil3 {
 
-namespace {
-
-// Kinds 0..37 except the unnamed 12 reach the matrix tables (which refuse MS).
-bool has_kind_matrix(GateType type) {
-    const auto value = static_cast<std::uint32_t>(type);
-    return value <= TOFFOLI && value != 12;
-}
-
-}  // namespace
-
 Eigen::MatrixXcd QGate::matrix(bool expanded) const {
     if (!expanded) return matrix_not_expanded();
     Eigen::MatrixXcd full = GateUnitaryMatrixUtils::get_multi_controlled_unitary(matrix_expanded(), m_controls, m_targets);
