@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Core/QuantumMachine/CPUQVM/KernelMath.h"
+
 namespace Vexil3::QuantumInformation {
 
 namespace {
@@ -60,19 +62,16 @@ size_t interleaved(size_t n, size_t t) {
 // K W K^dagger, have -i in place of i.
 enum class Direction { Into, OutOf };
 
-// i z, or -i z for a negative sign, on the parts.
-inline Complex times_i(Complex z, double sign) { return {-sign * z.imag(), sign * z.real()}; }
-
 template <Direction D>
 inline void butterfly(Complex& v0, Complex& v1, Complex& v2, Complex& v3, double sign) {
     const Complex a = v0, b = v1, c = v2, d = v3;
     if constexpr (D == Direction::Into) {
         v0 = a + d;
         v1 = b + c;
-        v2 = times_i(c - b, sign);
+        v2 = Kernels::times_i(c - b, sign);
         v3 = a - d;
     } else {
-        const Complex iy = times_i(c, sign);
+        const Complex iy = Kernels::times_i(c, sign);
         v0 = a + d;
         v1 = b + iy;
         v2 = b - iy;

@@ -12,7 +12,7 @@
 // inner loop over contiguous memory, which the compiler can vectorise. When
 // a target or control sits on one of the lowest qubits the runs are too short
 // for that: they are walked run by run with the run length fixed at compile
-// time (one group per run when the lowest qubit is fixed), the next base
+// time, or group by group when a run holds one or two groups, the next base
 // following from the last by a masked increment over the free bits.
 
 #include <algorithm>
@@ -78,7 +78,7 @@ public:
         std::uint64_t free_part = insert_zero_bits(begin, fixed_.data(), fixed_count_);
         for (std::uint64_t k = begin; k < end; ++k) {
             op(free_part | set_mask_);
-            free_part = ((free_part | ~free_mask_) + 1) & free_mask_;
+            free_part = next_free(free_part, 1);
         }
     }
 
@@ -89,14 +89,15 @@ public:
     // at either end. The next run's base follows from the last by a masked
     // increment of L, which carries across the fixed bits.
     template <std::uint64_t L, typename Run, typename Group>
-    [[gnu::always_inline]] void for_each_whole_run_in(std::uint64_t begin, std::uint64_t end, Run run, Group group) const {
+    [[gnu::always_inline]] void for_each_whole_run_in(std::uint64_t begin, std::uint64_t end, Run run,
+                                                      Group group) const {
         if (empty_ || begin >= end) return;
         const std::uint64_t first = std::min(end, (begin + L - 1) / L * L), last = std::max(first, end / L * L);
         for_each_group_in(begin, first, group);
         std::uint64_t free_part = insert_zero_bits(first, fixed_.data(), fixed_count_);
         for (std::uint64_t k = first; k < last; k += L) {
             run(free_part | set_mask_, std::integral_constant<std::uint64_t, L>{});
-            free_part = ((free_part | ~free_mask_) + L) & free_mask_;
+            free_part = next_free(free_part, L);
         }
         for_each_group_in(last, end, group);
     }
@@ -116,6 +117,11 @@ public:
     }
 
 private:
+    // The free bits of a base plus `step` (a power of two no larger than the
+    // run length), the carry passing over the fixed bits.
+    std::uint64_t next_free(std::uint64_t free_part, std::uint64_t step) const {
+        return ((free_part | ~free_mask_) + step) & free_mask_;
+    }
     std::uint64_t run_base(std::uint64_t run) const {
         return insert_zero_bits(run << low_bits_, fixed_.data(), fixed_count_) | set_mask_;
     }

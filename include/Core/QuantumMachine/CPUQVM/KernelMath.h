@@ -22,6 +22,12 @@ inline std::complex<T> cmul(const std::complex<T>& a, const std::complex<T>& b) 
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// i z, or -i z for a negative sign, on the parts (exact: only signs change).
+template <typename T>
+inline std::complex<T> times_i(const std::complex<T>& z, T sign) {
+    return {-sign * z.imag(), sign * z.real()};
+}
+
 // An amplitude as a two-lane vector (real, imaginary), for the kernels that
 // swap the parts: written on the parts, those loops vectorise into chains of
 // lane shuffles; on the vector they take one shuffle and one product each.

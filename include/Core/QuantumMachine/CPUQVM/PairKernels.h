@@ -57,8 +57,8 @@ inline void single_run(std::complex<T>* __restrict x, std::uint64_t length, F f)
 // vectorises across blocks; the partial blocks at the ends group by group.
 // Pair kernels read (x[j], x[L + j]), single kernels x[L + j].
 template <std::uint64_t L, typename T, typename Block, typename Group>
-[[gnu::always_inline]] inline void short_blocks(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
-                         Block block, Group group) {
+[[gnu::always_inline]] inline void short_blocks(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                                std::uint64_t end, Block block, Group group) {
     const std::uint64_t first = std::min(end, (begin + L - 1) / L), last = std::max(first, end / L);
     g.for_each_group_in(begin, std::min(end, first * L), group);
     std::complex<T>* x = p + 2 * L * first;
@@ -72,8 +72,9 @@ template <std::uint64_t L, typename T, typename Block, typename Group>
 // (`group`) when the runs are of one or two groups. Inlined, so that the
 // loops are compiled for the processor the calling kernel was cloned for.
 template <typename T, typename Block, typename Run, typename Group>
-[[gnu::always_inline]] inline void short_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin, std::uint64_t end,
-                        bool blocks_apply, Block block, Run run, Group group) {
+[[gnu::always_inline]] inline void short_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                               std::uint64_t end, bool blocks_apply, Block block, Run run,
+                                               Group group) {
     switch (blocks_apply ? g.short_block_length() : 0) {
         case 1: return short_blocks<1>(p, g, begin, end, block, group);
         case 2: return short_blocks<2>(p, g, begin, end, block, group);
@@ -172,7 +173,7 @@ void pauli_y(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uin
 template <typename T>
 void phase_s(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, bool inverse) {
     const T sign = inverse ? T(-1) : T(1);
-    for_each_single(p, g, u, [sign](std::complex<T>& a) { a = {-sign * a.imag(), sign * a.real()}; });
+    for_each_single(p, g, u, [sign](std::complex<T>& a) { a = times_i(a, sign); });
 }
 
 template <typename T>

@@ -62,22 +62,30 @@ void parallel_pieces(std::uint64_t count, std::uint64_t amplitudes, Body body) {
     }
 }
 
-// target[0 .. count) <- source[0 .. count), as one pass on threads from
-// `threaded_from` elements: the threads that later passes use also place the
-// pages of a fresh target. The engine's own state passes kThreadedPassMinimum.
+// body(begin, end) over pieces of [0, count) for a bulk pass over `count`
+// elements (a copy, a fill, a check), on threads from `threaded_from`
+// elements.
+template <typename Body>
+void bulk_pieces(std::uint64_t count, std::uint64_t threaded_from, Body body) {
+    parallel_pieces(count, count < threaded_from ? 0 : count, body);
+}
+
+// target[0 .. count) <- source[0 .. count), as one bulk pass: the threads
+// that later passes use also place the pages of a fresh target. The engine's
+// own state passes kThreadedPassMinimum.
 template <typename Value>
 void copy_in_pieces(const Value* source, Value* target, std::uint64_t count,
                     std::uint64_t threaded_from = kThreadedCopyMinimum) {
-    parallel_pieces(count, count < threaded_from ? 0 : count, [=](std::uint64_t begin, std::uint64_t end) {
+    bulk_pieces(count, threaded_from, [=](std::uint64_t begin, std::uint64_t end) {
         std::copy(source + begin, source + end, target + begin);
     });
 }
 
-// target[0 .. count) <- value, as one pass, as copy_in_pieces does it.
+// target[0 .. count) <- value, as one bulk pass, as copy_in_pieces does it.
 template <typename Value>
 void fill_in_pieces(Value* target, std::uint64_t count, const Value& value,
                     std::uint64_t threaded_from = kThreadedCopyMinimum) {
-    parallel_pieces(count, count < threaded_from ? 0 : count, [=](std::uint64_t begin, std::uint64_t end) {
+    bulk_pieces(count, threaded_from, [=](std::uint64_t begin, std::uint64_t end) {
         std::fill(target + begin, target + end, value);
     });
 }
@@ -93,7 +101,7 @@ bool all_bits_zero_in_pieces(const std::complex<T>* data, std::uint64_t count) {
     constexpr std::uint64_t kBlock = 256;
     asm volatile("" : : "r"(data) : "memory");
     std::atomic<bool> found{false};
-    parallel_pieces(count, count < kThreadedCopyMinimum ? 0 : count, [&](std::uint64_t begin, std::uint64_t end) {
+    bulk_pieces(count, kThreadedCopyMinimum, [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t block = begin; block < end && !found.load(std::memory_order_relaxed); block += kBlock) {
             Bits any = 0;
             for (std::uint64_t k = block; k < std::min(end, block + kBlock); ++k)
