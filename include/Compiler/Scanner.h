@@ -56,7 +56,8 @@ protected:
     std::shared_ptr<DebugCallTree> callTree;
     std::shared_ptr<std::istream> input;
     Token::KindNamesPtr kindNames;
-    char ch = 0;
+    char ch = 0;  // 0 at the end of input, and also for a NUL byte of the input
+    bool exhausted = false;  // the end of input has been read: `ch` stays 0 and the position stays put
     std::uint64_t line = 1;
     std::uint64_t column = 0;
     std::unordered_map<std::string, Token::Kind> keywords;
@@ -65,6 +66,11 @@ private:
     std::optional<Token> consumeLineComment();
     void consumeBlockComment();
     double convertFloat(const std::string& text, const Token& literal);
+    // The magnitude of an integer literal; refused beyond 2^64 - 1, or beyond 2^63 when negative.
+    std::uint64_t integerMagnitude(const std::string& digits, unsigned char base, bool negative,
+                                   const Token& literal) const;
+    // Reports "number out of range" at the literal's start and raises it as a CompilerError.
+    [[noreturn]] void refuseOutOfRange(const Token& literal) const;
 };
 
 }  // namespace CompilerParser

@@ -21,9 +21,12 @@ std::shared_ptr<Constant> Constant::floating(double value) { return std::make_sh
 
 std::shared_ptr<Constant> Constant::boolean(bool value) { return std::make_shared<Constant>(value, false, false, true); }
 
+// An integer literal written without a minus sign holds up to 2^64 - 1, so
+// its 64 bits are read as unsigned; a negative one reads them as signed.
 double Constant::getFP() const {
     if (isFloat) return std::get<double>(value);
-    return static_cast<double>(std::get<std::int64_t>(value));
+    const std::int64_t integer = std::get<std::int64_t>(value);
+    return isSigned ? static_cast<double>(integer) : static_cast<double>(Arithmetic::bits(integer));
 }
 
 bool Constant::getBool() const {

@@ -34,8 +34,9 @@ struct OperatorRow {
     std::array<Continuation, 2> continuations{};
 };
 
-// Longest match first: continuations are tried in order.
-constexpr std::array<OperatorRow, 25> kOperators{{
+// Longest match first: continuations are tried in order. The table is sized by
+// its rows, so that no blank row stands for the NUL character.
+constexpr OperatorRow kOperators[]{
     {'[', Kind::LBracket}, {']', Kind::RBracket}, {'{', Kind::LBrace}, {'}', Kind::RBrace},
     {'(', Kind::LParen}, {')', Kind::RParen}, {':', Kind::Colon}, {';', Kind::Semicolon},
     {'.', Kind::Dot}, {',', Kind::Comma}, {'@', Kind::At},
@@ -52,7 +53,7 @@ constexpr std::array<OperatorRow, 25> kOperators{{
     {'*', Kind::Asterisk, {{{'*', Kind::DoubleAsterisk, Kind::DoubleAsteriskEqual}, {'=', Kind::AsteriskEqual}}}},
     {'<', Kind::Less, {{{'<', Kind::LeftShift, Kind::LeftShiftEqual}, {'=', Kind::LessEqual}}}},
     {'>', Kind::Greater, {{{'>', Kind::RightShift, Kind::RightShiftEqual}, {'=', Kind::GreaterEqual}}}},
-}};
+};
 
 const OperatorRow* find_operator(char first) {
     for (const OperatorRow& row : kOperators)
@@ -76,13 +77,14 @@ char Scanner::readUtf8Codepoint(const std::shared_ptr<std::istream>& input) {
     return 0;
 }
 
+// The end of input is known from the read that found no byte, not from the
+// stream's end-of-file flag, which a `peek` at the last character already
+// sets: the end then stands one column past the last character.
 void Scanner::nextCh() {
-    if (!input || input->eof()) {
-        ch = 0;
-        return;
-    }
+    if (exhausted) return;
     ++column;
     ch = readUtf8Codepoint(input);
+    exhausted = ch == 0 && (!input || input->fail());
     if (ch == '\n') {
         ++line;
         column = 0;
@@ -127,7 +129,7 @@ std::optional<Token> Scanner::consumeWhitespaceAndComments() {
 
 std::optional<Token> Scanner::consumeLineComment() {
     Token token = tokenHere(Kind::None);
-    while (ch != '\n' && ch != 0) {
+    while (ch != '\n' && !exhausted) {
         token.text += ch;
         nextCh();
     }
@@ -145,7 +147,7 @@ std::optional<Token> Scanner::consumeLineComment() {
 void Scanner::consumeBlockComment() {
     nextCh();
     nextCh();
-    while (ch != 0 && !(ch == '*' && peek() == '/')) nextCh();
+    while (!exhausted && !(ch == '*' && peek() == '/')) nextCh();
     expectChar('*');
     expectChar('/');
 }
@@ -171,7 +173,7 @@ Token Scanner::consumeName() {
 
 Token Scanner::consumeSpecialChars() {
     Token token = tokenHere(Kind::EndOfFile);
-    if (ch == 0) return token;
+    if (exhausted) return token;
     const OperatorRow* row = find_operator(ch);
     if (!row) {
         report("Unknown character '" + std::to_string(static_cast<int>(static_cast<signed char>(ch))) + "'");
@@ -206,7 +208,7 @@ Token Scanner::consumeString() {
     }
     const char quote = ch;
     nextCh();
-    while (ch != quote && ch != 0) {
+    while (ch != quote && !exhausted) {
         token.text += ch;
         nextCh();
     }

@@ -1,7 +1,8 @@
-// Number literals: base prefixes, digit runs, integers wrapping modulo 2^64
-// and floats read independently of the locale.
+// Number literals: base prefixes, digit runs, integers within 64 bits and
+// floats read independently of the locale.
 
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -28,6 +29,24 @@ unsigned digit_value(char c) {
     if (CharClass::is_digit(c)) return static_cast<unsigned>(c - '0');
     if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
     return static_cast<unsigned>(c - 'A' + 10);
+}
+
+// The value of a digit string, and whether it passed 2^64 - 1 on the way (the
+// value then wraps modulo 2^64).
+struct DigitValue {
+    std::uint64_t value = 0;
+    bool overflowed = false;
+};
+
+DigitValue value_of_digits(const std::string& digits, unsigned base) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    DigitValue result;
+    for (char c : digits) {
+        const unsigned digit = digit_value(c);
+        if (result.value > (kMax - digit) / base) result.overflowed = true;
+        result.value = result.value * base + digit;
+    }
+    return result;
 }
 
 // Whether a decimal float text whose value lies outside a double's range is
@@ -77,9 +96,7 @@ bool Scanner::isValidDigit(unsigned char base, char c) {
 }
 
 std::int64_t Scanner::parseIntegerLiteral(const std::string& digits, unsigned char base) {
-    std::uint64_t value = 0;
-    for (char c : digits) value = value * base + digit_value(c);
-    return static_cast<std::int64_t>(value);
+    return static_cast<std::int64_t>(value_of_digits(digits, base).value);
 }
 
 std::string Scanner::consumeNumberLiteral(unsigned char base) {
@@ -98,14 +115,26 @@ double Scanner::convertFloat(const std::string& text, const Token& literal) {
     }
     if (status == std::errc::result_out_of_range) {
         if (is_tiny(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())))) return 0.0;
-        const std::string message = "number out of range";
-        writeErrorLine(literal.startLine, literal.startColumn, message);
-        auto position = std::make_shared<DebugInfo>();
-        position->line = literal.startLine;
-        position->column = literal.startColumn;
-        throw CompilerError(message, std::move(position));
+        refuseOutOfRange(literal);
     }
     return value;
+}
+
+std::uint64_t Scanner::integerMagnitude(const std::string& digits, unsigned char base, bool negative,
+                                        const Token& literal) const {
+    constexpr std::uint64_t kLargestNegativeMagnitude = std::uint64_t{1} << 63;
+    const DigitValue magnitude = value_of_digits(digits, base);
+    if (magnitude.overflowed || (negative && magnitude.value > kLargestNegativeMagnitude)) refuseOutOfRange(literal);
+    return magnitude.value;
+}
+
+void Scanner::refuseOutOfRange(const Token& literal) const {
+    const std::string message = "number out of range";
+    writeErrorLine(literal.startLine, literal.startColumn, message);
+    auto position = std::make_shared<DebugInfo>();
+    position->line = literal.startLine;
+    position->column = literal.startColumn;
+    throw CompilerError(message, std::move(position));
 }
 
 Token Scanner::consumeNumberLiteral() {
@@ -150,10 +179,12 @@ Token Scanner::consumeNumberLiteral() {
         return token;
     }
 
-    const auto magnitude = static_cast<std::uint64_t>(parseIntegerLiteral(digits, base));
+    // The 64 bits of a literal from 2^63 up read as negative in `intValue`;
+    // `floatValue` keeps the number as written.
+    const std::uint64_t magnitude = integerMagnitude(digits, base, negative, token);
     token.intValue = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
     token.negative = negative;
-    token.floatValue = static_cast<double>(token.intValue);
+    token.floatValue = negative ? static_cast<double>(token.intValue) : static_cast<double>(magnitude);
     setEnd(token);
     return token;
 }

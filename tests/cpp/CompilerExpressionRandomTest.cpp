@@ -27,6 +27,7 @@ struct Failure {
 struct Node {
     enum Type { Integer, Float, Negate, LogicalNot, BitwiseNot, Binary } type;
     i64 integer = 0;
+    bool negative = false;  // an integer literal written with a minus sign
     double real = 0.0;
     std::string op;  // written form of a binary operator
     std::shared_ptr<Node> left, right;
@@ -78,7 +79,8 @@ bool ref_truth(const Node& n) {
 
 double ref_fp(const Node& n) {
     switch (n.type) {
-        case Node::Integer: return static_cast<double>(n.integer);
+        case Node::Integer:
+            return n.negative ? static_cast<double>(n.integer) : static_cast<double>(static_cast<u64>(n.integer));
         case Node::Float: return n.real;
         case Node::Negate: return 0.0 - ref_fp(*n.left);
         case Node::LogicalNot: return ref_truth(*n.left) ? 0.0 : 1.0;
@@ -147,7 +149,7 @@ u64 ref_uint(const Node& n) {
 }
 
 // Integer literals in every base, with digit separators now and then; floats
-// in plain and exponent form; negative decimal literals.
+// in plain and exponent form; negative decimal literals down to -2^63.
 class TreeWriter {
 public:
     explicit TreeWriter(std::uint64_t seed) : random(seed) {}
@@ -203,8 +205,10 @@ private:
         const auto [base, prefix] = bases[pick(bases.size())];
         std::string text = digits(value, base);
         if (pick(5) == 0) text.insert(1 + static_cast<std::size_t>(pick(text.size())), "_");
-        const bool negative = base == 10 && pick(3) == 0;
+        // A negative literal reaches down to -2^63.
+        const bool negative = base == 10 && value <= u64{1} << 63 && pick(3) == 0;
         node->integer = static_cast<i64>(negative ? 0 - value : value);
+        node->negative = negative;
         return {node, (negative ? "-" : "") + std::string(prefix) + text};
     }
 

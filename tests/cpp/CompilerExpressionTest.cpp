@@ -87,7 +87,11 @@ const std::vector<ValueCase> kValueCases{
     {"1 - 2 - 3", Getter::FP, "-4"},
     {"(1 < 2) + (2 <= 2) + (3 > 2) + (2 >= 3) + (1 != 1) + (1 == 1)", Getter::FP, "4"},
     {"~(-9223372036854775808/-1)", Getter::FP, "9.2233720368547758e+18"},
-    {"0xFFFFFFFFFFFFFFFF", Getter::FP, "-1"},
+    // A literal without a minus sign is the number it writes, up to 2^64 - 1.
+    {"0xFFFFFFFFFFFFFFFF", Getter::FP, "1.8446744073709552e+19"},
+    {"10000000000000000000", Getter::FP, "1e+19"},
+    {"- 9223372036854775809", Getter::FP, "-9.2233720368547758e+18"},
+    {"-9223372036854775808", Getter::FP, "-9.2233720368547758e+18"},
     {"1e300 * 1e300", Getter::FP, "inf"},
     // Signed integers.
     {"-2^2", Getter::SInt, "4"},
@@ -184,7 +188,7 @@ TEST(CompilerExpressionTest, SyntaxErrors) {
         {"()", "Error at line 1, column 2: Expected expression, got )."},
         {"(PI/2)", "Error at line 1, column 2: Expected expression, got PI."},
         {"", "Error at line 1, column 1: Expected expression, got EOF."},
-        {"1 +", "Error at line 1, column 3: Expected expression, got EOF."},  // the look-ahead met the end
+        {"1 +", "Error at line 1, column 4: Expected expression, got EOF."},  // the end stands after the "+"
         {"2 * !1", "Error at line 1, column 5: Expected expression, got !."},
         {"- ~1", "Error at line 1, column 3: Expected expression, got ~."},
         {"(1", "Error at line 1, column 3: Expected ')', got 'EOF'.\nExpected(int) '59', got(int) '62'."},

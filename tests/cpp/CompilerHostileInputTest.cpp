@@ -92,11 +92,12 @@ TEST(CompilerHostileInputTest, ManyCommentLines) {
 
 TEST(CompilerHostileInputTest, LongLiteralsAndNames) {
     testing::internal::CaptureStderr();
-    const std::vector<Token> tokens = scan_all(repeat("9", 300000) + " " + repeat("_", 300000) + " 0." +
+    const std::vector<Token> tokens = scan_all(repeat("0", 299999) + "9 " + repeat("_", 300000) + " 0." +
                                                repeat("1", 300000) + " \"" + repeat("s", 300000));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("Error at line 1, column 1200007: Expected '34', got '") + '\0' + "'\n");
     ASSERT_EQ(tokens.size(), 5u);
+    EXPECT_EQ(tokens[0].intValue, 9);
     EXPECT_EQ(tokens[1].text.size(), 300000u);
     EXPECT_DOUBLE_EQ(tokens[2].floatValue, 1.0 / 9);
     EXPECT_EQ(tokens[3].text.size(), 300000u);

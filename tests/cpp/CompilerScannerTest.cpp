@@ -21,7 +21,9 @@ const std::vector<ScanCase> kScanCases{
     {"0x1F 0XfF 0b101 0B11 0o17 1_000 0x", "116:31 116:255 116:5 116:3 116:15 116:1000 116:0 62", ""},
     {"0O17", "116:0 113:O17 62", ""},
     {"-3 - 3 1-2", "116:-3 69 116:3 116:1 116:-2 62", ""},
-    {"18446744073709551617 -9223372036854775808", "116:1 116:-9223372036854775808 62", ""},
+    // The widest literals: 2^64 - 1 (its 64 bits read as signed) and -2^63.
+    {"18446744073709551615 -9223372036854775808 0xFFFFFFFFFFFFFFFF 000000000000000000000000001",
+     "116:-1 116:-9223372036854775808 116:-1 116:1 62", ""},
     {".5 5. 2e3 1e-2 2.5E+1 1e-400 -.25 -0.0", "117:0.5 117:5 117:2000 117:0.01 117:25 117:0 69 117:0.25 117:-0 62", ""},
     {"0x1.8", "117:1.8 62", "Error at line 1, column 4: Float literals are only allowed in base 10\n"},
     {"0x.", "117:0 62",
@@ -37,7 +39,11 @@ const std::vector<ScanCase> kScanCases{
     {"\xff", "0 62", "Error at line 1, column 1: Unknown character '-1'\n"},
     {"\xef\xbb\xbf" "1", "0 0 62",
      "Error at line 1, column 1: Unknown character '-17'\nError at line 1, column 3: Unknown character '-65'\n"},
-    {"1" + nul_char() + "2", "116:1 62", ""},
+    // A NUL byte starts no token; inside a comment or a string it is text.
+    {"1" + nul_char() + "2", "116:1 0 62", "Error at line 1, column 2: Unknown character '0'\n"},
+    {nul_char() + "x 3", "0 116:3 62", "Error at line 1, column 1: Unknown character '0'\n"},
+    {"// a" + nul_char() + "b\n/*" + nul_char() + "*/ 7 'c" + nul_char() + "d'",
+     "116:7 115:c" + nul_char() + "d 62", ""},
     {"/* open", "62",
      "Error at line 1, column 8: Expected '42', got '" + nul_char() + "'\nError at line 1, column 8: Expected '47', got '" +
          nul_char() + "'\n"},
@@ -76,8 +82,25 @@ TEST(CompilerScannerTest, Positions) {
     EXPECT_EQ(span(tokens[9]), (std::vector<std::uint64_t>{3, 4, 3, 4}));
 }
 
+// A token's end is the position after its last character, also when the scan
+// looked past the end of the input; the end of input starts there as well.
+TEST(CompilerScannerTest, LastTokenEndsAfterItsLastCharacter) {
+    const std::vector<std::pair<std::string, std::uint64_t>> cases{
+        {"=", 2}, {">>", 3}, {"x ^", 4}, {"0", 2}, {"x", 2}, {"**=", 4}, {"0x1F", 5}, {"(-7", 4},
+    };
+    for (const auto& [text, column] : cases) {
+        const std::vector<Token> tokens = scan_all(text);
+        ASSERT_GE(tokens.size(), 2u) << text;
+        const Token& last = tokens[tokens.size() - 2];
+        const Token& end = tokens.back();
+        EXPECT_EQ(std::vector<std::uint64_t>({last.endLine, last.endColumn, end.startLine, end.startColumn}),
+                  std::vector<std::uint64_t>({1, column, 1, column}))
+            << text;
+    }
+}
+
 TEST(CompilerScannerTest, LiteralFlags) {
-    const std::vector<Token> tokens = scan_all("-3 3 -2.5 0x10");
+    const std::vector<Token> tokens = scan_all("-3 3 -2.5 0x10 0xFFFFFFFFFFFFFFFF");
     EXPECT_TRUE(tokens[0].negative);
     EXPECT_EQ(tokens[0].floatValue, -3.0);
     EXPECT_FALSE(tokens[1].negative);
@@ -86,6 +109,8 @@ TEST(CompilerScannerTest, LiteralFlags) {
     EXPECT_EQ(tokens[2].intValue, 0);
     EXPECT_EQ(tokens[2].endColumn, tokens[2].startColumn);  // a float's end stays at its start
     EXPECT_EQ(tokens[3].floatValue, 16.0);
+    EXPECT_EQ(tokens[4].intValue, -1);  // the 64 bits of 2^64 - 1
+    EXPECT_EQ(tokens[4].floatValue, 18446744073709551615.0);
 }
 
 TEST(CompilerScannerTest, StringWithoutQuoteIsReported) {
@@ -104,8 +129,14 @@ TEST(CompilerScannerTest, EndOfInputRepeats) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(scanner->next().kind, Kind::EndOfFile);
 }
 
-TEST(CompilerScannerTest, NumberBeyondDoubleIsAPositionedError) {
-    for (const std::string& text : std::vector<std::string>{"1e999", "  -1e999", "1" + std::string(400, '0') + ".0"}) {
+TEST(CompilerScannerTest, NumberOutOfRangeIsAPositionedError) {
+    const std::vector<std::string> texts{
+        "1e999", "  -1e999", "1" + std::string(400, '0') + ".0",
+        // Integers beyond 64 bits: from 2^64 up, and below -2^63.
+        "18446744073709551616", "0x10000000000000000", "0b1" + std::string(64, '0'), "0o2" + std::string(21, '0'),
+        "  -9223372036854775809", "99999999999999999999", std::string(300000, '9'),
+    };
+    for (const std::string& text : texts) {
         testing::internal::CaptureStderr();
         try {
             scan_all("\n" + text);

@@ -189,6 +189,11 @@ TEST(TessarIRCompiler, RefusedTexts) {
         {"QINIT 1\nQWHILE 0 { CNOT q[0], q[0] }",
          "parse_double_gate_without_parameter: qbit idxs of double gate should be different. Here, there are "
          "same.Exit."},
+        // Integer literals that no 64 bits hold, and a NUL byte, which starts no token.
+        {"QINIT 2\nH q[18446744073709551617]", "Error at line 2, column 5: number out of range"},
+        {"QINIT 2\nH q[0x10000000000000001]", "Error at line 2, column 5: number out of range"},
+        {"QINIT 2\nRX q[0],(-9223372036854775809)", "Error at line 2, column 10: number out of range"},
+        {std::string("QINIT 2\nH q[0]\n") + '\0' + "X q[1]\nbogus !!!", invalid + "None\n\t<Result> Exit.\n"},
         // Names of gate kinds that the language does not offer.
         {"QINIT 1\nP0 q[0]", invalid + "Identifier (P0)\n\t<Result> Exit.\n"},
         {"QINIT 2\nMS q[0], q[1]", invalid + "Identifier (MS)\n\t<Result> Exit.\n"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CircuitTestSupport.h"
+#include "Compiler/CompilerError.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
 #include "KroneckerSupport.h"
@@ -162,4 +163,23 @@ TEST(TessarIRRoundTrip, CircuitTextKeepsItsBlocks) {
     QCircuit plain = circuit;
     plain.dagger_in_place();
     EXPECT_GT((compiled - unitary(plain.gate_operations(false), 3)).cwiseAbs().maxCoeff(), 0.1);
+}
+
+// At precision 0 an angle is written as a whole number: it reads back as the
+// same angle, or is refused when no 64-bit integer literal holds it.
+TEST(TessarIRRoundTrip, WholeNumberAnglesReadBackOrAreRefused) {
+    auto written = [](double angle) {
+        QCircuit circuit;
+        circuit.append_gate(create_gate("RX", {0}, {angle}));
+        return circuit.tessarir(0);
+    };
+    for (const double angle : {1e19, 0x1p64 - 0x1p11, -0x1p63, 3.0}) {
+        const QProg program(written(angle), false);
+        EXPECT_EQ(std::get<QGate>(program.operation_list.at(0)).parameters(), std::vector<double>{angle}) << angle;
+    }
+    for (const double angle : {1e20, 0x1p64, -1e19}) {
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(QProg(written(angle), false), CompilerParser::CompilerError) << angle;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("number out of range"), std::string::npos) << angle;
+    }
 }

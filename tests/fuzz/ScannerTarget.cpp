@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (token.kind == Token::Kind::EndOfFile) break;
         }
     } catch (const std::exception&) {
-        // A number beyond the range of a double.
+        // A number out of range.
     }
     return 0;
 }

@@ -86,6 +86,10 @@ def test_program_from_a_file(tmp_path):
     ("QINIT 2\nCONTROL q[0] { ENDQIF }",
      "Error at line 2, column 16: Expected '}', got 'ENDQIF'.\nExpected(int) '57', got(int) '181'."),
     ("QINIT -1", "Error at line 1, column 7: count must not be negative"),
+    ("QINIT 2\nH q[18446744073709551617]", "Error at line 2, column 5: number out of range"),
+    ("QINIT 2\nH q[0]\n\0X q[1]\nbogus !!!",
+     "Error:\n\t<Expected> TessarIR Statement\n\t<Problem> The string is invalid tessarir string.It's None\n"
+     "\t<Result> Exit.\n"),
 ])
 def test_compiler_errors_arrive_as_runtime_errors(text, message):
     with pytest.raises(RuntimeError) as caught:
