@@ -99,3 +99,9 @@ def test_power_refuses_multi_target_gates():
     cnot = vexil3.create_gate("CNOT", [0, 1]).dagger()
     with pytest.raises(RuntimeError, match="only a gate on one target can be raised to a power"):
         cnot.power(2.0)
+
+
+def test_power_docstring_says_other_gates_are_refused():
+    doc = vexil3.QGate.power.__doc__
+    assert "unchanged" not in doc
+    assert "refused with RuntimeError" in doc and "under the same controls" in doc

@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -407,6 +408,15 @@ def test_readme_section_runs_as_written():
     exec(compile(code, "README.md", "exec"), namespace)
     assert namespace["result"].shots == 1000
     assert namespace["machine"].result().get_prob_dict() == pytest.approx({"00": 0.5, "01": 0, "10": 0, "11": 0.5})
+
+
+def test_readme_names_only_files_that_exist():
+    text = (ROOT / "README.md").read_text()
+    named = set(re.findall(r"`([\w/.-]+\.(?:h|cpp|py|md|sh|txt|toml))`", text))
+    tops = ("src", "include", "tests", "bench", "examples", "scripts")
+    sources = {path.name for top in tops for path in (ROOT / top).rglob("*")} | {path.name for path in ROOT.iterdir()}
+    missing = sorted(name for name in named if not ((ROOT / name).exists() if "/" in name else name in sources))
+    assert missing == []
 
 
 def test_noisy_bell_example_prints_the_histogram():

@@ -97,6 +97,22 @@ def test_compiler_errors_arrive_as_runtime_errors(text, message):
     assert str(caught.value) == message
 
 
+@pytest.mark.parametrize("statement", [
+    b"'\xe9'",                     # one Latin-1 byte
+    b"'caf\xc3\xa9 \xff\xfe'",      # valid UTF-8 beside stray bytes
+    b"'\xe2\x82'",                 # a UTF-8 sequence cut short
+])
+def test_file_bytes_that_are_not_utf8_arrive_escaped_in_the_runtime_error(tmp_path, statement):
+    path = tmp_path / "raw.ir"
+    path.write_bytes(b"QINIT 1\n" + statement)
+    quoted = b'StringLiteral ("' + statement[1:-1] + b'")'
+    message = (b"Error:\n\t<Expected> TessarIR Statement\n\t<Problem> The string is invalid tessarir string.It's "
+               + quoted + b"\n\t<Result> Exit.\n")
+    with pytest.raises(RuntimeError) as caught:
+        vexil3.QProg(str(path), True)
+    assert str(caught.value) == message.decode("utf-8", "backslashreplace")
+
+
 def test_missing_file_is_an_empty_program(tmp_path):
     with pytest.raises(RuntimeError, match="Constructed a empty QProg object."):
         vexil3.QProg(str(tmp_path / "missing.ir"), True)

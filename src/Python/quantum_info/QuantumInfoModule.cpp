@@ -7,10 +7,10 @@
 #include <pybind11/pybind11.h>
 
 #include "Bindings.h"
-#include "ResourceErrors.h"
+#include "LibraryErrors.h"
 
 PYBIND11_MODULE(quantum_info, module) {
-    vexil3_python_common::register_resource_errors();
+    vexil3_python_common::register_library_errors();
     quantum_info_python::bind_functions(module);
     quantum_info_python::bind_matrix(module);
     quantum_info_python::bind_channels(module);

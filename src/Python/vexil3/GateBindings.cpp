@@ -61,7 +61,9 @@ void bind_gates(py::module_& module) {
         .def("control", py::overload_cast<const std::vector<size_t>&>(&QGate::control, py::const_),
              py::arg("controls"), "A copy whose controls are replaced by the given list.")
         .def("power", &QGate::power, py::arg("exponent"),
-             "A one-target gate raised to a real power, as a U4 gate; other gates come back unchanged.")
+             "A one-target unitary gate, dagger applied, raised to a real power: a U4 gate on the same target "
+             "under the same controls. A gate on several targets, or one that is not unitary, is refused with "
+             "RuntimeError.")
         .def("__repr__", &gate_repr);
 
     module.def("create_gate", &create_checked_gate, py::arg("name"), py::arg("qubits"),

@@ -4,12 +4,12 @@
 
 #include <pybind11/pybind11.h>
 
-#include "ResourceErrors.h"
+#include "LibraryErrors.h"
 #include "vexil3/Bindings.h"
 
 PYBIND11_MODULE(vexil3, module) {
     module.doc() = "Vexil3 gates, circuits, noise and the state-vector and MPS machines for Python.";
-    vexil3_python_common::register_resource_errors();
+    vexil3_python_common::register_library_errors();
     vexil3_python::bind_gates(module);
     vexil3_python::bind_circuits(module);
     vexil3_python::bind_noise(module);
