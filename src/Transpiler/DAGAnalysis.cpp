@@ -31,10 +31,14 @@ bool every_qubit(const QGate& gate, Predicate holds) {
 // number of barrier-like nodes on that qubit before the gate. A cut ends the
 // chains of its own qubits only, so two gates on a common pair may be joined
 // through one qubit while a cut stands between them on the other; such gates
-// do not follow each other on that other wire.
+// do not follow each other on that other wire. Without any cut every gate
+// stands in the first stretch of its wires and nothing is recorded.
 class WireSegments {
 public:
-    WireSegments(const std::list<DAGNode>& nodes, size_t table_size) : m_first(table_size, 0) {
+    WireSegments(const std::list<DAGNode>& nodes, size_t table_size) {
+        if (std::none_of(nodes.begin(), nodes.end(), [](const DAGNode& node) { return has_no_edges_kind(node.gate); }))
+            return;
+        m_first.assign(table_size, 0);
         std::vector<size_t> cuts;
         for (const DAGNode& node : nodes) {
             const QGate& gate = node.gate;
@@ -73,7 +77,7 @@ private:
 
     size_t segment_of(const DAGNode& node, size_t qubit) const {
         for (size_t i = 0; i < node.gate.qubits_num(); ++i)
-            if (qubit_at(node.gate, i) == qubit) return m_counts[m_first[node.index] + i];
+            if (qubit_at(node.gate, i) == qubit) return m_first.empty() ? 0 : m_counts[m_first[node.index] + i];
         return kUnused;
     }
 
