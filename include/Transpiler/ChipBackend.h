@@ -16,7 +16,8 @@ struct ChipBackend {
     // Edges of the coupling graph; the first two entries of each are its qubits.
     std::vector<std::vector<int>> chip_topology;
     std::vector<std::string> basic_gates;
-    // Per CZ qubit pair, the compensation angles of the RPhi decomposition.
+    // Per CZ qubit pair (smaller qubit first), the phase corrections of the
+    // RPhi decomposition: the first for the smaller qubit, the second for the larger.
     std::map<std::pair<size_t, size_t>, std::pair<double, double>> compensate_angles;
     // Per coupler (lower qubit first), its group: CZ gates of different groups
     // do not share a time slot of the instruction export.

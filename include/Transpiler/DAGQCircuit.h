@@ -79,7 +79,7 @@ public:
     void remove_edge(DAGNode* from, DAGNode* to);  // every occurrence
     void remove_edge(size_t from, size_t to);
     // Removes the node and joins, qubit by qubit, its latest predecessor to
-    // its earliest successor on that qubit.
+    // its earliest successor on that qubit, latest and earliest in circuit order.
     void remove_vertex(DAGNode* node);
     void remove_vertex(size_t index);
     // Destroys the last node and its edges.
@@ -112,8 +112,9 @@ public:
 
     // ---- rewriting -------------------------------------------------------
     // Recomputes every edge from the list order: consecutive gates on a qubit
-    // are joined; gates of kind BARRIER and above get no edges and restart
-    // every chain that their qubits' last node ends.
+    // are joined; gates of kind BARRIER and above get no edges and end the
+    // chains of their own qubits, so the next gate on such a qubit starts a
+    // new chain while every other qubit's chain goes on.
     void build();
     // New nodes, without edges, right after the node with this index, which
     // must not be the last node.

@@ -41,7 +41,12 @@ public:
 
     // The Weyl coordinates (a, b, c) of U, without factors or specialisation.
     std::array<double, 3> weyl_coordinates(const Eigen::Matrix4cd& U) const;
-    // The CZ count that `decompose` picks for U.
+    // The CZ count of highest expected fidelity (ties to fewer) for U's Weyl
+    // coordinates as computed. `decompose` first moves coordinates that lie
+    // within its fidelity tolerance of a special family onto that family, so
+    // near one the two counts can differ: a product of one-qubit gates with
+    // CP(1e-5) gets 2 here while `decompose` emits no CZ. Away from the
+    // special families the two agree.
     int num_basis_gates(const Eigen::Matrix4cd& U) const;
 
     TwoQubitWeylDecomposition basis_decomposition;

@@ -2,6 +2,7 @@
 // two-qubit blocks, flat lists and the longest dependency path.
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "Transpiler/DAGQCircuit.h"
@@ -25,6 +26,64 @@ bool every_qubit(const QGate& gate, Predicate holds) {
     return std::all_of(gate.m_controls.begin(), gate.m_controls.end(), holds) &&
            std::all_of(gate.m_targets.begin(), gate.m_targets.end(), holds);
 }
+
+// The stretch of its wire that each gate stands in, qubit by qubit: the
+// number of barrier-like nodes on that qubit before the gate. A cut ends the
+// chains of its own qubits only, so two gates on a common pair may be joined
+// through one qubit while a cut stands between them on the other; such gates
+// do not follow each other on that other wire. Without any cut every gate
+// stands in the first stretch of its wires and nothing is recorded.
+class WireSegments {
+public:
+    WireSegments(const std::list<DAGNode>& nodes, size_t table_size) {
+        if (std::none_of(nodes.begin(), nodes.end(), [](const DAGNode& node) { return has_no_edges_kind(node.gate); }))
+            return;
+        m_first.assign(table_size, 0);
+        std::vector<size_t> cuts;
+        for (const DAGNode& node : nodes) {
+            const QGate& gate = node.gate;
+            m_first[node.index] = m_counts.size();
+            for (size_t i = 0; i < gate.qubits_num(); ++i) {
+                const size_t qubit = qubit_at(gate, i);
+                if (qubit >= cuts.size()) cuts.resize(qubit + 1, 0);
+                if (has_no_edges_kind(gate)) ++cuts[qubit];
+                else m_counts.push_back(cuts[qubit]);
+            }
+        }
+    }
+
+    // Both gates use the qubit and no cut stands between them on it.
+    bool joined_on(const DAGNode& a, const DAGNode& b, size_t qubit) const {
+        const size_t segment = segment_of(a, qubit);
+        return segment != kUnused && segment == segment_of(b, qubit);
+    }
+
+    // No cut stands between the two gates on any qubit they share.
+    bool adjacent(const DAGNode& a, const DAGNode& b) const {
+        return every_qubit(a.gate, [&](size_t qubit) {
+            const size_t segment = segment_of(b, qubit);
+            return segment == kUnused || segment == segment_of(a, qubit);
+        });
+    }
+
+private:
+    static constexpr size_t kUnused = SIZE_MAX;
+
+    // Controls first, then targets, as QGate::qubits() lists them.
+    static size_t qubit_at(const QGate& gate, size_t i) {
+        const size_t controls = gate.m_controls.size();
+        return i < controls ? gate.m_controls[i] : gate.m_targets[i - controls];
+    }
+
+    size_t segment_of(const DAGNode& node, size_t qubit) const {
+        for (size_t i = 0; i < node.gate.qubits_num(); ++i)
+            if (qubit_at(node.gate, i) == qubit) return m_first.empty() ? 0 : m_counts[m_first[node.index] + i];
+        return kUnused;
+    }
+
+    std::vector<size_t> m_first;   // by node index: where its counts start
+    std::vector<size_t> m_counts;  // per gate and qubit, in qubit order
+};
 
 // Every node of the list, in list order, that `keep` accepts, as `project` gives it.
 template <typename Result, typename Keep, typename Project>
@@ -88,10 +147,12 @@ std::vector<std::list<size_t>> DAGQCircuit::to_qubits_dag() const {
 namespace {
 
 // Runs of nodes that satisfy `keep`, each following single successors from
-// its first node. A walk that meets a node taken earlier stops there: the
-// earlier run went on from that node along the same single-successor path.
+// its first node while no cut stands between them on a shared qubit. A walk
+// that meets a node taken earlier stops there: the earlier run went on from
+// that node along the same single-successor path.
 template <typename Keep>
 std::vector<std::vector<int>> runs_of(const std::list<DAGNode>& nodes, size_t table_size, Keep keep) {
+    const WireSegments segments(nodes, table_size);
     std::vector<char> visited(table_size, 0);
     std::vector<std::vector<int>> runs;
     for (const DAGNode& start : nodes) {
@@ -100,8 +161,10 @@ std::vector<std::vector<int>> runs_of(const std::list<DAGNode>& nodes, size_t ta
         for (const DAGNode* g = &start; !visited[g->index];) {
             run.push_back(narrow(g->index));
             visited[g->index] = 1;
-            if (g->post_nodes.size() != 1 || !keep(*g->post_nodes.front())) break;
-            g = g->post_nodes.front();
+            if (g->post_nodes.size() != 1) break;
+            const DAGNode* const next = g->post_nodes.front();
+            if (!keep(*next) || !segments.adjacent(*g, *next)) break;
+            g = next;
         }
         if (!run.empty()) runs.push_back(std::move(run));
     }
@@ -131,7 +194,7 @@ namespace {
 class BlockCollector {
 public:
     BlockCollector(const std::list<DAGNode>& nodes, size_t table_size)
-        : m_nodes(nodes), m_visited(table_size, 0), m_block_of(table_size, 0) {
+        : m_nodes(nodes), m_segments(nodes, table_size), m_visited(table_size, 0), m_block_of(table_size, 0) {
         m_block.reserve(32);
     }
 
@@ -200,19 +263,20 @@ private:
         return every_qubit(gate, [&](size_t qubit) { return uses_qubit(pair, qubit); });
     }
 
-    // Every predecessor is in the block, and every qubit of the node has a
-    // predecessor on it: a chain cut by a measurement or barrier on one of
-    // its qubits keeps the node out of the block.
+    // Every predecessor is in the block, and on every qubit of the node a
+    // predecessor precedes it with no cut between: a measurement or barrier
+    // on one of its qubits keeps the node out of the block.
     bool depends_on_block(const DAGNode& node) const {
         for (const DAGNode* pre : node.pre_nodes)
             if (!in_block(*pre)) return false;
         return every_qubit(node.gate, [&](size_t qubit) {
             return std::any_of(node.pre_nodes.begin(), node.pre_nodes.end(),
-                               [&](const DAGNode* pre) { return uses_qubit(pre->gate, qubit); });
+                               [&](const DAGNode* pre) { return m_segments.joined_on(*pre, node, qubit); });
         });
     }
 
     const std::list<DAGNode>& m_nodes;
+    const WireSegments m_segments;
     std::vector<char> m_visited;
     std::vector<size_t> m_block_of;  // number of the block that took the node, 0 for none
     size_t m_block_number = 0;

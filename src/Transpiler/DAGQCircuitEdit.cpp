@@ -2,6 +2,7 @@
 // the edge operations and queries, and the rebuild of every edge.
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -17,6 +18,26 @@ bool cuts_chains(const QGate& gate) { return gate.gate_type() >= BARRIER; }
 
 bool contains(const std::list<DAGNode*>& nodes, const DAGNode* node) {
     return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+}
+
+// The neighbours in the order a walk over the node list from `first` to
+// `last` meets them, nearest first. Indices cannot tell this order once nodes
+// were inserted, so the walk reads the list itself; it stops when every
+// neighbour was met. Neighbours it does not meet follow in their own order.
+template <typename Iterator>
+std::vector<DAGNode*> in_walk_order(const std::list<DAGNode*>& neighbours, Iterator first, Iterator last) {
+    std::vector<DAGNode*> pending(neighbours.begin(), neighbours.end());
+    if (pending.size() < 2) return pending;
+    std::vector<DAGNode*> ordered;
+    ordered.reserve(pending.size());
+    for (; first != last && !pending.empty(); ++first) {
+        const auto met = std::stable_partition(pending.begin(), pending.end(),
+                                               [&](const DAGNode* n) { return n != &*first; });
+        ordered.insert(ordered.end(), met, pending.end());
+        pending.erase(met, pending.end());
+    }
+    ordered.insert(ordered.end(), pending.begin(), pending.end());
+    return ordered;
 }
 
 void remove_first(std::list<DAGNode*>& nodes, size_t index) {
@@ -94,10 +115,10 @@ void DAGQCircuit::remove_back() {
 void DAGQCircuit::remove_vertex(size_t index) { remove_vertex(&node(index)); }
 
 void DAGQCircuit::remove_vertex(DAGNode* node) {
-    std::vector<DAGNode*> pre(node->pre_nodes.begin(), node->pre_nodes.end());
-    std::vector<DAGNode*> post(node->post_nodes.begin(), node->post_nodes.end());
-    std::sort(pre.begin(), pre.end(), [](const DAGNode* a, const DAGNode* b) { return a->index > b->index; });
-    std::sort(post.begin(), post.end(), [](const DAGNode* a, const DAGNode* b) { return a->index < b->index; });
+    // Predecessors latest first and successors earliest first, in circuit order.
+    const std::vector<DAGNode*> pre =
+        in_walk_order(node->pre_nodes, std::make_reverse_iterator(node->m_position), m_nodes.rend());
+    const std::vector<DAGNode*> post = in_walk_order(node->post_nodes, std::next(node->m_position), m_nodes.end());
     // On each qubit the latest predecessor meets the earliest successor first
     // and claims the qubit, so later pairs on it are not joined.
     std::set<int> blocked;
@@ -220,11 +241,10 @@ void DAGQCircuit::build() {
     for (DAGNode& n : m_nodes) {
         const QGate& gate = n.gate;
         if (cuts_chains(gate)) {
-            for (const size_t qubit : gate.qubits()) {
-                if (qubit >= last.size() || last[qubit] == nullptr) continue;
-                DAGNode* const ended = last[qubit];
-                std::replace(last.begin(), last.end(), ended, static_cast<DAGNode*>(nullptr));
-            }
+            // Only the chains of its own qubits end here: a gate that last
+            // touched these and other qubits still leads the chains of the others.
+            for (const size_t qubit : gate.qubits())
+                if (qubit < last.size()) last[qubit] = nullptr;
             continue;
         }
         const auto& targets = gate.m_targets;

@@ -14,14 +14,17 @@ QGate rphi(size_t qubit, double theta, double phase) {
     return QGateImplementation::getInstance().implement(RPHI, {qubit}, {}, {theta, phase});
 }
 
+// CZ is symmetric in its qubits, so the pair's corrections go by qubit: the
+// first to the smaller qubit, the second to the larger, in either gate order.
 void compensate_cz(const QGate& gate, std::vector<double>& phases, const CompensationMap& compensation) {
     const std::vector<size_t> qubits = gate.qubits();
     const size_t a = qubits.at(0), b = qubits.at(1);
-    const auto found = compensation.find({std::min(a, b), std::max(a, b)});
+    const std::pair<size_t, size_t> pair = std::minmax(a, b);
+    const auto found = compensation.find(pair);
     if (found == compensation.end())
         throw std::runtime_error(fmt::format("invaild compensate qubit pair {}, {}", a, b));
-    phases[a] -= found->second.first;
-    phases[b] -= found->second.second;
+    phases[pair.first] -= found->second.first;
+    phases[pair.second] -= found->second.second;
 }
 
 }  // namespace

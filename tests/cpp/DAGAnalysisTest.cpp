@@ -72,6 +72,13 @@ TEST(DAGAnalysis, SharedSuccessorJoinsTheNextLayerOnce) {
     EXPECT_EQ(dag.get_depth(), 2u);
 }
 
+// The barrier ends qubit 0's chain only: X q1 still follows the CNOT.
+TEST(DAGAnalysis, BarrierOnOneQubitKeepsTheOtherInOrder) {
+    const DAGQCircuit dag = built_dag({gate1(H, 1), cnot(0, 1), QGate(BARRIER, Qubits{0}, {}), gate1(X, 1)});
+    EXPECT_EQ(dag.layers(), (std::vector<Indices>{{0, 2}, {1}, {3}}));
+    EXPECT_EQ(dag.get_depth(), 3u);
+}
+
 TEST(DAGAnalysis, LayersAreATopologicalOrderOfAsapDepth) {
     std::mt19937 rng(21);
     for (int trial = 0; trial < 30; ++trial) {
@@ -85,6 +92,7 @@ TEST(DAGAnalysis, LayersAreATopologicalOrderOfAsapDepth) {
         for (const auto& [from, to] : dag.edges()) EXPECT_LT(layer_of.at(from), layer_of.at(to));
         EXPECT_EQ(dag.get_depth(), asap_depth(gates)) << trial;
         EXPECT_EQ(sorted_edges(dag), scanned_edges(gates));  // the graph itself is untouched
+        expect_layers_keep_wire_order(dag);
     }
 }
 
@@ -112,6 +120,20 @@ TEST(DAGAnalysis, RunsFollowSingleSuccessors) {
     EXPECT_EQ(dag.collect_runs(false), (std::vector<Indices>{{2}}));
     // A run entered from the middle yields nothing new.
     EXPECT_EQ(built_dag({gate1(H, 0), gate1(X, 0), gate1(Z, 0)}).collect_runs(true), (std::vector<Indices>{{0, 1, 2}}));
+}
+
+// Two CNOTs on one pair stay joined through the qubit without a cut, yet a
+// measurement or barrier on the other qubit stands between them: they form
+// neither a run nor one block.
+TEST(DAGAnalysis, RunsStopAtACutOnASharedQubit) {
+    const std::set<GateType> cx{CNOT};
+    for (const QGate& cut : {measure(1, 0), QGate(BARRIER, Qubits{0}, {})}) {
+        const DAGQCircuit dag = built_dag({cnot(0, 1), cut, cnot(0, 1)});
+        EXPECT_EQ(dag.edges(), (std::vector<Edge>{{0, 2}}));
+        EXPECT_EQ(dag.collect_runs(cx), (std::vector<Indices>{{0}, {2}})) << cut.name();
+        EXPECT_EQ(dag.collect_runs(false), (std::vector<Indices>{{0}, {2}})) << cut.name();
+        EXPECT_EQ(dag.collect_2q_blocks().size(), 2u) << cut.name();
+    }
 }
 
 TEST(DAGAnalysis, BlocksOfTheWorkedExamples) {

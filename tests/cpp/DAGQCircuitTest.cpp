@@ -143,10 +143,24 @@ TEST(DAGQCircuitBuild, ChainOnTwoWires) {
     EXPECT_EQ(twice.edges(), (std::vector<Edge>{{0, 1}}));
 }
 
-TEST(DAGQCircuitBuild, BarrierAndMeasureCutChains) {
-    DAGQCircuit dag = built_dag({cnot(0, 1), QGate(BARRIER, Qubits{0}, {}), gate1(X, 0), gate1(X, 1)});
-    EXPECT_TRUE(dag.edges().empty());
-    EXPECT_EQ(built_dag({gate1(H, 2), measure(0, 0), gate1(X, 2)}).edges(), (std::vector<Edge>{{0, 2}}));
+// A barrier-like node cuts the chains of its own qubits only: the gate that
+// last touched them keeps leading the chains of its other qubits.
+TEST(DAGQCircuitBuild, BarrierAndMeasureCutOnlyTheirOwnChains) {
+    const QGate barrier0(BARRIER, Qubits{0}, {});
+    const struct {
+        std::vector<QGate> gates;
+        std::vector<Edge> edges;
+    } cases[] = {
+        {{cnot(0, 1), barrier0, gate1(X, 0), gate1(X, 1)}, {{0, 3}}},
+        {{gate1(H, 1), cnot(0, 1), barrier0, gate1(X, 1)}, {{0, 1}, {1, 3}}},
+        {{cnot(0, 1), measure(1, 0), gate1(X, 0), gate1(X, 1)}, {{0, 2}}},
+        {{cnot(0, 1), QGate(BARRIER, Qubits{0, 1}, {}), gate1(X, 0), gate1(X, 1)}, {}},
+        {{gate1(H, 2), measure(0, 0), gate1(X, 2)}, {{0, 2}}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(sorted_edges(built_dag(cases[k].gates)), cases[k].edges) << "case " << k;
+        EXPECT_EQ(scanned_edges(cases[k].gates), cases[k].edges) << "case " << k;
+    }
 }
 
 TEST(DAGQCircuitBuild, MatchesIndependentScan) {
@@ -184,14 +198,36 @@ TEST(DAGQCircuitEdit, RemoveVertexBridgesPerQubit) {
     EXPECT_EQ(apart.m_node_table[1], nullptr);
 }
 
+// After an insertion the indices no longer follow the circuit: the inserted
+// CNOT (index 5) stands before H q0 (index 1), so H q0 is the latest
+// predecessor on qubit 0 of the removed CNOT and keeps its edge to X q0.
+TEST(DAGQCircuitEdit, RemoveVertexAfterInsertFollowsCircuitOrder) {
+    DAGQCircuit dag(circuit_of({gate1(H, 2), gate1(H, 0), cnot(0, 1), gate1(X, 0), gate1(X, 1)}));
+    dag.insert(0, {cnot(0, 1)});
+    dag.build();
+    dag.remove_vertex(size_t{2});
+    EXPECT_EQ(sorted_edges(dag), (std::vector<Edge>{{1, 3}, {5, 1}, {5, 4}}));
+    expect_consistent(dag);
+}
+
+// Random circuits, with barriers and measurements on odd trials, grown by
+// insertions in the middle and then thinned by removing gate nodes.
 TEST(DAGQCircuitEdit, RemoveVertexKeepsEveryDependency) {
     std::mt19937 rng(5);
     for (int trial = 0; trial < 40; ++trial) {
-        const auto gates = random_gates(rng, 2 + rng() % 4, 40, false);
-        DAGQCircuit dag = built_dag(gates);
-        for (int removals = 0; removals < 15; ++removals) {
+        const size_t n = 2 + rng() % 4;
+        const bool cuts = trial % 2 == 1;
+        DAGQCircuit dag(circuit_of(random_gates(rng, n, 40, cuts)));
+        for (int insertion = 0; insertion < 4; ++insertion) {
             const auto live = dag.nodes();
-            dag.remove_vertex(size_t(live[rng() % live.size()]));
+            dag.insert(size_t(live[rng() % (live.size() - 1)]), random_gates(rng, n, 1 + int(rng() % 3), cuts));
+        }
+        dag.build();
+        for (int removals = 0; removals < 15; ++removals) {
+            std::vector<size_t> gates;
+            for (const DAGNode& node : dag.m_nodes)
+                if (node.gate.gate_type() < BARRIER) gates.push_back(node.index);
+            dag.remove_vertex(gates[rng() % gates.size()]);
         }
         expect_consistent(dag);
         const auto position = positions(dag);
@@ -201,6 +237,7 @@ TEST(DAGQCircuitEdit, RemoveVertexKeepsEveryDependency) {
         const DAGQCircuit fresh = built_dag(dag.gate_list());
         for (const auto& [from, to] : fresh.edges())
             EXPECT_TRUE(reaches(dag, size_t(left[size_t(from)]), size_t(left[size_t(to)]))) << trial;
+        expect_layers_keep_wire_order(dag);
     }
 }
 

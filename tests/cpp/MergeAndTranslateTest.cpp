@@ -245,14 +245,14 @@ TEST(MergeAndTranslate, RphiModeAppliesCompensationPerPair) {
     const Merged run = merge(pass, gates, {RPHI, CZ}, 0, 0, Overload::Extended, compensation);
     const auto output = program_gates(run.out);
     ASSERT_EQ(output.size(), 3u);
-    // After the CZ on (1, 0), qubit 1 lost 0.1 and qubit 0 lost 0.2 of phase;
-    // each X is one RPHI(pi) about its qubit's phase (the X carries its own
-    // frame angles, which cancel).
+    // After the CZ on (1, 0), qubit 0 lost 0.1 and qubit 1 lost 0.2 of phase,
+    // as after a CZ on (0, 1); each X is one RPHI(pi) about its qubit's phase
+    // (the X carries its own frame angles, which cancel).
     const double qubit0 = output[1].parameters()[1], qubit1 = output[2].parameters()[1];
     const Merged plain = merge(pass, gates, {RPHI, CZ}, 0, 0, Overload::Extended);
     const auto reference = program_gates(plain.out);
-    EXPECT_NEAR(qubit0 - reference[1].parameters()[1], -0.2, 1e-12);
-    EXPECT_NEAR(qubit1 - reference[2].parameters()[1], -0.1, 1e-12);
+    EXPECT_NEAR(qubit0 - reference[1].parameters()[1], -0.1, 1e-12);
+    EXPECT_NEAR(qubit1 - reference[2].parameters()[1], -0.2, 1e-12);
     EXPECT_THROW(merge(pass, {QGate(CZ, {1, 2}, {})}, {RPHI, CZ}, 0, 0, Overload::Extended, compensation),
                  std::runtime_error);
 }

@@ -37,14 +37,17 @@ TEST(DecomposeToRPhi, CarriesZRotationsAsPhases) {
     EXPECT_EQ(x1.parameters(), (std::vector<double>{kPi / 2, -0.5}));
 }
 
-TEST(DecomposeToRPhi, CompensatesCzInGateOrder) {
+// CZ(1, 3) and CZ(3, 1) are one unitary and take the same corrections: the
+// first value of the pair's entry belongs to qubit 1, the second to qubit 3.
+TEST(DecomposeToRPhi, CompensatesCzByQubitWhateverTheGateOrder) {
     const CompensationMap compensation{{{1, 3}, {0.1, 0.2}}};
-    std::vector<double> phases(4, 0.0);
-    const QGate cz = decompose_to_RPhi(QGate(CZ, {3, 1}, {}), phases, compensation, true);
-    EXPECT_EQ(cz.gate_type(), CZ);
-    EXPECT_EQ(cz.target_qubits(), (std::vector<size_t>{3, 1}));
-    EXPECT_DOUBLE_EQ(phases[3], -0.1);
-    EXPECT_DOUBLE_EQ(phases[1], -0.2);
+    for (const std::vector<size_t>& qubits : {std::vector<size_t>{1, 3}, std::vector<size_t>{3, 1}}) {
+        std::vector<double> phases(4, 0.0);
+        const QGate cz = decompose_to_RPhi(QGate(CZ, qubits, {}), phases, compensation, true);
+        EXPECT_EQ(cz.gate_type(), CZ);
+        EXPECT_EQ(cz.target_qubits(), qubits);
+        EXPECT_EQ(phases, (std::vector<double>{0.0, -0.1, 0.0, -0.2})) << qubits[0];
+    }
 
     std::vector<double> untouched(4, 0.0);
     EXPECT_EQ(error_of([&] { decompose_to_RPhi(QGate(CZ, {2, 0}, {}), untouched, compensation, true); }),

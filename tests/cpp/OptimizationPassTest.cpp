@@ -78,6 +78,9 @@ TEST(OptimizationPass, RemoveCxCases) {
         {{cnot(0, 1), cnot(0, 1), cnot(0, 1), cnot(0, 1)}, {}},
         {{cnot(0, 1), cnot(1, 0)}, {0, 1}},
         {{cnot(0, 1), gate1(H, 0), cnot(0, 1)}, {0, 2}},
+        // A measurement or barrier on one qubit of the pair stands between them.
+        {{cnot(0, 1), transpiler_test::measure(1, 0), cnot(0, 1)}, {0, 2}},
+        {{cnot(0, 1), QGate(BARRIER, std::vector<size_t>{0}, {}), cnot(0, 1)}, {0, 2}},
     };
     for (const Case& c : cases) {
         DAGQCircuit dag = built_dag(c.gates);

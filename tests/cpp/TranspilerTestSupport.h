@@ -62,30 +62,49 @@ inline DAGQCircuit built_dag(const std::vector<QGate>& gates) {
 
 // The edges a wire-by-wire scan gives, gate k being node k: each gate is
 // joined once to every distinct last node of its qubits; a barrier-like
-// gate gets no edge and ends every wire whose last node ended one of its own.
+// gate gets no edge and ends the wires of its own qubits only.
 inline std::vector<Edge> scanned_edges(const std::vector<QGate>& gates) {
     std::map<size_t, int> last;
     std::vector<Edge> edges;
     for (int k = 0; k < int(gates.size()); ++k) {
         const auto qubits = gates[size_t(k)].qubits();
         if (gates[size_t(k)].gate_type() >= BARRIER) {
-            for (const size_t q : qubits) {
-                const auto found = last.find(q);
-                if (found == last.end() || found->second < 0) continue;
-                const int ended = found->second;
-                for (auto& entry : last)
-                    if (entry.second == ended) entry.second = -1;
-            }
+            for (const size_t q : qubits) last.erase(q);
             continue;
         }
         std::set<int> sources;
         for (const size_t q : qubits)
-            if (last.count(q) && last[q] >= 0) sources.insert(last[q]);
+            if (last.count(q)) sources.insert(last[q]);
         for (const int source : sources) edges.emplace_back(source, k);
         for (const size_t q : qubits) last[q] = k;
     }
     std::sort(edges.begin(), edges.end());
     return edges;
+}
+
+// Walking the nodes in circuit order, every gate stands in a later layer
+// than the previous gate on each of its qubits, unless a barrier-like node
+// on that qubit stands between them.
+inline void expect_layers_keep_wire_order(const DAGQCircuit& dag) {
+    std::map<size_t, size_t> layer_of;
+    const auto layers = dag.layers();
+    for (size_t l = 0; l < layers.size(); ++l)
+        for (const int node : layers[l]) layer_of.emplace(size_t(node), l);
+    ASSERT_EQ(layer_of.size(), dag.get_num_gates());
+    std::map<size_t, size_t> last;  // qubit -> previous gate on it since the last cut
+    for (const DAGNode& node : dag.m_nodes) {
+        for (const size_t q : node.gate.qubits()) {
+            if (node.gate.gate_type() >= BARRIER) {
+                last.erase(q);
+                continue;
+            }
+            const auto found = last.find(q);
+            if (found != last.end())
+                EXPECT_LT(layer_of.at(found->second), layer_of.at(node.index))
+                    << "node " << found->second << " before node " << node.index << " on qubit " << q;
+            last[q] = node.index;
+        }
+    }
 }
 
 inline std::vector<Edge> sorted_edges(const DAGQCircuit& dag) {

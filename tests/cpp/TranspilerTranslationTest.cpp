@@ -175,13 +175,14 @@ struct ChipRun {
     std::string json;
 };
 
-ChipRun to_json(std::vector<QGate> gates, int level, std::vector<GateType> basis, size_t count = 0) {
+ChipRun to_json(std::vector<QGate> gates, int level, std::vector<GateType> basis, size_t count = 0,
+                const CompensationMap& compensation = {}) {
     ChipRun run;
     const BasicTranslationPass pass("default", 1);
     std::unordered_set<GateType> used;
     for (const QGate& gate : gates) used.insert(gate.gate_type());
-    run.json = pass.merage_and_translation_to_json(gates, run.out, run.chip, used, 3, count, level, basis, {}, false,
-                                                   30, 40, 10, 0, {});
+    run.json = pass.merage_and_translation_to_json(gates, run.out, run.chip, used, 3, count, level, basis, compensation,
+                                                   !compensation.empty(), 30, 40, 10, 0, {});
     return run;
 }
 
@@ -209,6 +210,29 @@ TEST(ChipInstructions, DaggeredInputsGiveOneChipProgramSerialOrThreaded) {
     // The logical program equals the input up to a phase: the daggers applied.
     EXPECT_LT(synth_test::distance_up_to_phase(unitary(flat(serial.out).gates, 3), unitary(gates, 3)), 1e-8);
     for (const QGate& gate : flat(serial.chip).gates) EXPECT_TRUE(gate.gate_type() == RPHI || gate.gate_type() == CZ);
+}
+
+// CZ(0, 1) and CZ(1, 0) are one unitary and take the same corrections: with
+// the entry (0, 1) -> (0.1, 0.5) the X that follows on qubit 0 turns about an
+// axis 0.1 rad (5.7296°) lower and the one on qubit 1 about an axis 0.5 rad
+// (28.6479°) lower than without corrections, whatever the CZ's qubit order.
+TEST(ChipInstructions, CzCompensationGoesByQubitInEitherOrder) {
+    const auto gates = [](const std::vector<size_t>& pair) {
+        return std::vector<QGate>{QGate(CZ, pair, {}), QGate(X, {0}, {}), QGate(X, {1}, {})};
+    };
+    EXPECT_EQ(to_json(gates({0, 1}), 1, {RPHI, RZ, CZ}).json,
+              R"([{"CZ":[1,2,0]},{"RPhi":[1,270.0,180.0,40]},{"RPhi":[2,270.0,180.0,40]},{"Measure":[[],70]}])");
+    const CompensationMap compensation{{{0, 1}, {0.1, 0.5}}};
+    const std::string rotations =
+        R"({"RPhi":[1,264.2704220486918,180.0,40]},{"RPhi":[2,241.35211024345885,180.0,40]},{"Measure":[[],70]}])";
+    const struct {
+        std::vector<size_t> pair;
+        std::string cz;
+    } cases[] = {{{0, 1}, R"([{"CZ":[1,2,0]},)"}, {{1, 0}, R"([{"CZ":[2,1,0]},)"}};
+    for (const auto& c : cases)
+        for (const int level : {0, 1})
+            EXPECT_EQ(to_json(gates(c.pair), level, {RPHI, RZ, CZ}, 0, compensation).json, c.cz + rotations)
+                << "CZ(" << c.pair[0] << ", " << c.pair[1] << ") at level " << level;
 }
 
 TEST(ChipInstructions, OutsideRphiModeIsAnError) {

@@ -134,6 +134,23 @@ def test_backend_form_gives_rphi_and_cz():
     assert {g.name for g in out.gate_operations()} <= {"RPHI", "CZ"}
 
 
+@pytest.mark.parametrize("pair", [(0, 1), (1, 0)])
+def test_backend_cz_compensation_goes_by_qubit_in_either_order(pair):
+    """CZ(0, 1) and CZ(1, 0) are one unitary: with the entry (0, 1) -> (0.1, 0.5)
+    the X on qubit 0 after either becomes RPHI(pi) about -0.1 and the X on
+    qubit 1 RPHI(pi) about -0.5, written in degrees by to_instruction."""
+    backend = vexil3.ChipBackend([[0, 1]], ["RPHI", "CZ"])
+    backend.compensate_angles = {(0, 1): (0.1, 0.5)}
+    prog = vexil3.QProg()
+    prog.append(gate("CZ", list(pair))).append(gate("X", [0])).append(gate("X", [1]))
+    out = vexil3.transpile(prog, backend, {0: 0, 1: 1}, 1)
+    axes = {g.qubits[0]: g.parameters for g in out.gate_operations() if g.name == "RPHI"}
+    assert axes == {0: [pytest.approx(np.pi), pytest.approx(-0.1)], 1: [pytest.approx(np.pi), pytest.approx(-0.5)]}
+    instructions = json.loads(out.to_instruction(backend))
+    written = {entry["RPhi"][0]: entry["RPhi"][1] for entry in instructions if "RPhi" in entry}
+    assert written == {0: pytest.approx(360 - np.degrees(0.1)), 1: pytest.approx(360 - np.degrees(0.5))}
+
+
 def test_misspelt_basis_name():
     with pytest.raises(RuntimeError, match="^U33 not supported by the basic_gates$"):
         vexil3.decompose(qft(2), ["CZ", "U33"])
