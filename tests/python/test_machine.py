@@ -196,6 +196,39 @@ def test_karus_in_a_program_averages_to_the_channel():
     expect_counts(machine.result().counts, shots, {"0": rho[0, 0].real, "1": rho[1, 1].real})
 
 
+MACHINES = [vexil3.CPUQVM, vexil3.MPSQVM]
+
+
+@pytest.mark.parametrize("machine_type", MACHINES)
+def test_gates_in_a_controlled_circuit_carry_the_errors_of_their_own_qubits(machine_type):
+    # The flip registered for X on qubit 1 follows the X on qubit 1, not the
+    # one on qubit 0, although both run under the circuit's control 2.
+    model = vexil3.NoiseModel()
+    model.add_quantum_error(vexil3.pauli_x_error(1.0), GT.X, [1])
+    circuit = vexil3.QCircuit().append(gate("X", [0])).append(gate("X", [1])).control([2])
+    program = vexil3.QProg().append(gate("X", [2])).append(circuit).measure(0, 0).measure(1, 1)
+    machine = machine_type()
+    machine.run(program, 100, model)
+    assert machine.result().counts == {"01": 100}
+
+    # A one-qubit Kraus error of X damps the controlled X's own target.
+    gamma, shots = 0.4, 20000
+    damping = vexil3.amplitude_damping_error(gamma)
+    model = vexil3.NoiseModel()
+    model.add_all_qubit_quantum_error(damping, GT.X)
+    program = (vexil3.QProg().append(gate("X", [0])).append(vexil3.QCircuit().append(gate("X", [1])).control([0]))
+               .measure(0, 0).measure(1, 1))
+    machine.run(program, shots, model)
+    kraus = damping.one_qubit_karus_matrices()
+    rho = np.zeros((4, 4), dtype=complex)
+    rho[0, 0] = 1
+    cnot = np.eye(4)[:, [0, 3, 2, 1]]  # control qubit 0, target qubit 1
+    for unitary, qubit in ((on_qubit(PAULI["X"], 0), 0), (cnot, 1)):
+        rho = apply_channel(unitary @ rho @ unitary.conj().T, [on_qubit(k, qubit) for k in kraus])
+    expect_counts(machine.result().counts, shots,
+                  {f"{i >> 1}{i & 1}": rho[i, i].real for i in range(4)})
+
+
 def test_two_qubit_karus_reads_its_first_listed_qubit_as_the_low_bit():
     gamma, shots = 0.4, 20000
     operators = [np.kron(I2, k) for k in vexil3.amplitude_damping_error(gamma).one_qubit_karus_matrices()]
