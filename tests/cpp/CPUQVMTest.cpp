@@ -8,6 +8,7 @@
 #include "RandomGate.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
+#include "Core/Noise/NoiseModel.h"
 #include "Core/Noise/QuantumError.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "TestSupport.h"
@@ -176,7 +177,8 @@ TEST(CPUQVM, KeysPutTheHighestBitFirstAndReadOutErrorsMix) {
     refused.append(short_matrix);
     refused.append(QGate(X, {0}, {}));  // forces a collapsing measurement
     expect_throw_with<std::runtime_error>([&] { machine.run(refused, 1); },
-                                          "the read-out matrix of qubit 0 has no row for outcome 1.");
+                                          "the read-out matrix of qubit 0 is not a 2 x 2 matrix of probabilities "
+                                          "whose rows sum to 1.");
     clear_simulation_seed();
 }
 
@@ -194,6 +196,49 @@ TEST(CPUQVM, ReadOutErrorsApplyToMeasurementsAtTheEnd) {
     machine.run(prog, kShots);
     EXPECT_NEAR(double(machine.result().m_counts["1"]), 0.75 * kShots, 6 * std::sqrt(kShots * 0.75 * 0.25));
     clear_simulation_seed();
+}
+
+// A read-out matrix that is no 2 x 2 matrix of probabilities with rows
+// summing to 1 is refused before the run starts, on the sampled path and the
+// collapsing one, whether the measurement or the noise model carries it; the
+// record of the previous run stays as it was.
+TEST(CPUQVM, UnfitReadOutMatricesAreRefusedBeforeTheRun) {
+    using ReadOut = std::vector<std::vector<double>>;
+    const double nan = std::nan("");
+    const std::vector<ReadOut> unfit{
+        {{nan, 1.0}, {0.0, 1.0}},        {{-0.5, 1.5}, {0.0, 1.0}}, {{0.9, 0.2}, {0.0, 1.0}},
+        {{0.5, 0.5}},                    {{1, 0}, {0, 1}, {0, 1}},  {{1.0, 0.0}, {0.0, 0.5, 0.5}},
+        {{1.0, 0.0}, {0.5, 0.5 + 1e-7}},
+    };
+    const std::string message = "the read-out matrix of qubit 1 is not a 2 x 2 matrix of probabilities whose rows "
+                                "sum to 1.";
+    CPUQVM<double> machine;
+    QProg good;
+    good.append(QGate(H, {1}, {}));
+    good.append(QMeasure(Qubit{1}, CBit{0, 0}));
+    machine.run(good, 100);
+    const QResult before = machine.result();
+
+    for (const ReadOut& probs : unfit) {
+        for (const bool collapse : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} rows, collapse {}", probs.size(), collapse));
+            QMeasure measure(Qubit{1}, CBit{0, 0});
+            measure.set_read_out_error(probs);
+            QProg prog;
+            prog.append(QGate(X, {1}, {}));
+            prog.append(measure);
+            if (collapse) prog.append(QGate(X, {1}, {}));
+            expect_throw_with<std::runtime_error>([&] { machine.run(prog, 100); }, message);
+            EXPECT_EQ(machine.result().m_counts, before.m_counts);
+            EXPECT_EQ(machine.result().m_shots, before.m_shots);
+        }
+    }
+    // A model's matrix is checked on the qubits it reaches; the model takes
+    // rows a little off 1, the run does not.
+    NoiseModel model;
+    model.add_all_qubit_read_out_error(unfit.back());
+    expect_throw_with<std::runtime_error>([&] { machine.run(good, 100, model); }, message);
+    EXPECT_EQ(machine.result().m_counts, before.m_counts);
 }
 
 TEST(CPUQVM, KrausOperationsRunAndAverageToTheChannel) {

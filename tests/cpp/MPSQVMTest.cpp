@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "Core/Noise/NoiseModel.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
@@ -9,6 +12,7 @@
 #include "Core/QuantumMachine/MPSQVM/MPSQVM.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "MPSTestSupport.h"
+#include "NoiseTestSupport.h"
 #include "RandomGate.h"
 #include "TestSupport.h"
 
@@ -87,6 +91,60 @@ Counts expect_engines_agree(const QProg& prog, std::uint64_t seed) {
     EXPECT_EQ(mps.result().m_shots, kShots);
     expect_same_statistics(mps.result().m_counts, dense.result().m_counts, kShots);
     return mps.result().m_counts;
+}
+
+// The n-qubit operator that applies m to `qubit` (qubit 0 the least
+// significant bit), as a Kronecker product.
+Eigen::MatrixXcd on_qubit(const Eigen::Matrix2cd& m, size_t qubit, size_t n) {
+    Eigen::MatrixXcd out = Eigen::MatrixXcd::Identity(1, 1);
+    for (size_t q = 0; q < n; ++q) {  // out becomes factor (x) out: the later qubit the higher bit
+        const Eigen::Matrix2cd factor = q == qubit ? m : Eigen::Matrix2cd::Identity();
+        Eigen::MatrixXcd next(out.rows() * 2, out.cols() * 2);
+        for (Eigen::Index r = 0; r < 2; ++r)
+            for (Eigen::Index c = 0; c < 2; ++c)
+                next.block(r * out.rows(), c * out.cols(), out.rows(), out.cols()) = factor(r, c) * out;
+        out = next;
+    }
+    return out;
+}
+
+// X on `target` when `control` is set: |0><0| (x) I + |1><1| (x) X.
+Eigen::MatrixXcd controlled_x(size_t control, size_t target, size_t n) {
+    const Eigen::Matrix2cd p0 = Eigen::Vector2cd(1, 0).asDiagonal(), p1 = Eigen::Vector2cd(0, 1).asDiagonal();
+    Eigen::Matrix2cd x;
+    x << 0, 1, 1, 0;
+    return on_qubit(p0, control, n) + on_qubit(p1, control, n) * on_qubit(x, target, n);
+}
+
+// The probabilities of the texts "c1c0" for the measurements of qubit 0 into
+// bit 0 and qubit 1 into bit 1, after the channels (each a list of Kraus
+// operators; a gate is one operator) act on |0..0> in turn.
+std::map<std::string, double> exact_texts(const std::vector<std::vector<Eigen::MatrixXcd>>& channels, size_t n) {
+    const Eigen::Index d = Eigen::Index{1} << n;
+    Eigen::MatrixXcd rho = Eigen::MatrixXcd::Zero(d, d);
+    rho(0, 0) = 1;
+    for (const auto& operators : channels) {
+        Eigen::MatrixXcd next = Eigen::MatrixXcd::Zero(d, d);
+        for (const Eigen::MatrixXcd& k : operators) next += k * rho * k.adjoint();
+        rho = next;
+    }
+    std::map<std::string, double> texts;
+    for (Eigen::Index i = 0; i < d; ++i) texts[fmt::format("{}{}", (i >> 1) & 1, i & 1)] += rho(i, i).real();
+    return texts;
+}
+
+// Every text within 6 sigma of its exact frequency.
+void expect_exact_frequencies(const Counts& counts, const std::map<std::string, double>& exact, size_t shots) {
+    size_t total = 0;
+    for (const auto& [text, count] : counts) {
+        EXPECT_TRUE(exact.count(text)) << text;
+        total += count;
+    }
+    EXPECT_EQ(total, shots);
+    for (const auto& [text, p] : exact) {
+        const double count = counts.count(text) ? double(counts.at(text)) : 0.0;
+        EXPECT_LE(std::abs(count - double(shots) * p), 6 * std::sqrt(double(shots) * p * (1 - p)) + 1e-9) << text;
+    }
 }
 
 }  // namespace
@@ -236,4 +294,59 @@ TEST(MPSQVM, HeldStatesAndRefusals) {
                                           "the held state has 8 amplitudes; a register of 4 qubits needs 2^4.");
     MPSQVM fresh;
     expect_throw_with<std::runtime_error>([&] { fresh.run(QProg(), 1); }, "a register needs at least one qubit.");
+}
+
+// Gates inside a controlled circuit carry the errors of their own qubits on
+// both engines: the noisy runs match the exact density-matrix prediction.
+TEST(MPSQVM, NoiseOfGatesInControlledCircuitsMatchesTheExactChannel) {
+    const double flip = 0.2, gamma = 0.3, theta = 1.2;
+    Eigen::Matrix2cd x, ry;
+    x << 0, 1, 1, 0;
+    ry << std::cos(theta / 2), -std::sin(theta / 2), std::sin(theta / 2), std::cos(theta / 2);
+    const std::vector<Eigen::MatrixXcd> flip_on_1{std::sqrt(1 - flip) * on_qubit(Eigen::Matrix2cd::Identity(), 1, 3),
+                                                  std::sqrt(flip) * on_qubit(x, 1, 3)};
+    const QuantumError damping = amplitude_damping_error(gamma);
+    std::vector<Eigen::MatrixXcd> damp_on_1;
+    for (const auto& k : damping.karus_matrices())
+        damp_on_1.push_back(on_qubit(noise_test::dense(k), 1, 2));
+
+    auto measured = [](QCircuit circuit, std::vector<QGate> before) {
+        QProg prog;
+        for (const QGate& g : before) prog.append(g);
+        prog.append(circuit);
+        prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+        prog.append(QMeasure(Qubit{1}, CBit{0, 1}));
+        return prog;
+    };
+    QCircuit both_flipped;  // X(0), X(1) under control 2; the model flips qubit 1 after its X
+    both_flipped.append_gate(QGate(X, {0}, {}));
+    both_flipped.append_gate(QGate(X, {1}, {}));
+    QCircuit one_flipped;  // X(1) under control 0; every X damps its own qubit
+    one_flipped.append_gate(QGate(X, {1}, {}));
+    NoiseModel flip_model, damp_model;
+    flip_model.add_quantum_error(pauli_x_error(flip), X, {1});
+    damp_model.add_all_qubit_quantum_error(damping, X);
+
+    struct Case {
+        QProg prog;
+        const NoiseModel& model;
+        std::map<std::string, double> exact;
+    };
+    const std::vector<Case> cases{
+        {measured(both_flipped.control({2}), {QGate(X, {2}, {})}), flip_model,
+         exact_texts({{on_qubit(x, 2, 3)}, {controlled_x(2, 0, 3)}, {controlled_x(2, 1, 3)}, flip_on_1}, 3)},
+        {measured(one_flipped.control({0}), {QGate(RY, {0}, {theta})}), damp_model,
+         exact_texts({{on_qubit(ry, 0, 2)}, {controlled_x(0, 1, 2)}, damp_on_1}, 2)},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        set_simulation_seed(900 + k);
+        CPUQVM<double> dense;
+        dense.run(cases[k].prog, kShots, cases[k].model);
+        expect_exact_frequencies(dense.result().m_counts, cases[k].exact, kShots);
+        MPSQVM mps;
+        mps.run(cases[k].prog, kShots, cases[k].model);
+        expect_exact_frequencies(mps.result().m_counts, cases[k].exact, kShots);
+    }
+    clear_simulation_seed();
 }

@@ -183,3 +183,45 @@ TEST(NoiseCircuit, InheritedDaggerAndControlsApplyToTheCopiedGate) {
     // The errors follow the gate's own qubits, untouched by the inherited state.
     EXPECT_EQ(describe(instance.m_prog), (Lines{"Sdg(3,5;0)", "{X(3) X(0)}", "S(3,5;1)", "{X(1)}"}));
 }
+
+// A gate inside a controlled or daggered circuit is copied with the enclosing
+// controls and adjoint, while its errors are looked up and placed on the
+// gate's own qubits, as for the same gate outside the circuit.
+TEST(NoiseCircuit, GatesInControlledCircuitsTakeTheErrorsOfTheirOwnQubits) {
+    NoiseModel flip_on_1;
+    flip_on_1.add_quantum_error(pauli_x_error(1), X, {1});
+    NoiseModel damping;
+    damping.add_all_qubit_quantum_error(amplitude_damping_error(0.1), std::vector<GateType>{X, H});
+    NoiseModel phase;
+    phase.add_all_qubit_quantum_error(pauli_z_error(1), std::vector<GateType>{S, X});
+
+    auto circuit = [](std::vector<QGate> gates) {
+        QCircuit c;
+        for (const QGate& g : gates) c.append_gate(g);
+        return c;
+    };
+    QCircuit nested;  // a controlled circuit followed by a gate, all under one more control
+    nested.append_circuit(circuit({gate(X, {1})}).control({0}));
+    nested.append_gate(gate(H, {1}));
+
+    struct Case {
+        const char* name;
+        const NoiseModel& model;
+        QCircuit circuit;
+        Lines expected;
+    };
+    const std::vector<Case> cases{
+        {"flip registered on qubit 1", flip_on_1, circuit({gate(X, {0}), gate(X, {1})}).control({2}),
+         {"X(2;0)", "X(2;1)", "{X(1)}"}},
+        {"one-qubit Kraus error", damping, circuit({gate(X, {1})}).control({0}), {"X(0;1)", "K(1)x2"}},
+        {"daggered and controlled", phase, circuit({gate(S, {0}), gate(T, {1})}).dagger().control({2}),
+         {"Tdg(2;1)", "Sdg(2;0)", "{Z(0)}"}},
+        {"own control kept", phase, circuit({gate(X, {1}, {3})}).control({0}), {"X(3,0;1)", "{Z(3) Z(1)}"}},
+        {"nested controls", damping, nested.control({2}), {"X(0,2;1)", "K(1)x2", "H(2;1)", "K(1)x2"}},
+    };
+    for (const Case& c : cases) {
+        QProg prog;
+        prog.append(c.circuit);
+        EXPECT_EQ(describe(apply_noise_model(prog, c.model)), c.expected) << c.name;
+    }
+}

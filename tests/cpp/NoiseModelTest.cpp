@@ -132,6 +132,7 @@ TEST(NoiseModel, RegistrationFailures) {
          "add_read_out_error arg error.", true},
         {[&] { model.add_read_out_error({{0.9, 0.2}, {0.2, 0.8}}, 0); }, "single qubit read out arg error.", true},
         {[&] { model.add_read_out_error({{0.9, 0.1, 0.0}, {0.2, 0.8}}, 0); }, "single qubit read out arg error.", true},
+        {[&] { model.add_read_out_error({{-0.5, 1.5}, {0.0, 1.0}}, 0); }, "single qubit read out arg error.", true},
     };
     for (const Case& c : cases) {
         const std::string report = expect_throw_with<std::runtime_error>(c.call, c.message);

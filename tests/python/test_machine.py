@@ -197,6 +197,64 @@ def test_karus_in_a_program_averages_to_the_channel():
     expect_counts(machine.result().counts, shots, {"0": rho[0, 0].real, "1": rho[1, 1].real})
 
 
+MACHINES = [vexil3.CPUQVM, vexil3.MPSQVM]
+
+
+@pytest.mark.parametrize("machine_type", MACHINES)
+def test_gates_in_a_controlled_circuit_carry_the_errors_of_their_own_qubits(machine_type):
+    # The flip registered for X on qubit 1 follows the X on qubit 1, not the
+    # one on qubit 0, although both run under the circuit's control 2.
+    model = vexil3.NoiseModel()
+    model.add_quantum_error(vexil3.pauli_x_error(1.0), GT.X, [1])
+    circuit = vexil3.QCircuit().append(gate("X", [0])).append(gate("X", [1])).control([2])
+    program = vexil3.QProg().append(gate("X", [2])).append(circuit).measure(0, 0).measure(1, 1)
+    machine = machine_type()
+    machine.run(program, 100, model)
+    assert machine.result().counts == {"01": 100}
+
+    # A one-qubit Kraus error of X damps the controlled X's own target.
+    gamma, shots = 0.4, 20000
+    damping = vexil3.amplitude_damping_error(gamma)
+    model = vexil3.NoiseModel()
+    model.add_all_qubit_quantum_error(damping, GT.X)
+    program = (vexil3.QProg().append(gate("X", [0])).append(vexil3.QCircuit().append(gate("X", [1])).control([0]))
+               .measure(0, 0).measure(1, 1))
+    machine.run(program, shots, model)
+    kraus = damping.one_qubit_karus_matrices()
+    rho = np.zeros((4, 4), dtype=complex)
+    rho[0, 0] = 1
+    cnot = np.eye(4)[:, [0, 3, 2, 1]]  # control qubit 0, target qubit 1
+    for unitary, qubit in ((on_qubit(PAULI["X"], 0), 0), (cnot, 1)):
+        rho = apply_channel(unitary @ rho @ unitary.conj().T, [on_qubit(k, qubit) for k in kraus])
+    expect_counts(machine.result().counts, shots,
+                  {f"{i >> 1}{i & 1}": rho[i, i].real for i in range(4)})
+
+
+UNFIT_READ_OUTS = [
+    [[np.nan, 1.0], [0.0, 1.0]],
+    [[-0.5, 1.5], [0.0, 1.0]],
+    [[0.9, 0.2], [0.0, 1.0]],
+    [[0.5, 0.5]],
+    [[1.0, 0.0], [0.0, 1.0], [0.0, 1.0]],
+    [[1.0, 0.0], [0.0, 0.5, 0.5]],
+]
+
+
+@pytest.mark.parametrize("machine_type", MACHINES)
+@pytest.mark.parametrize("read_out", UNFIT_READ_OUTS)
+def test_unfit_read_out_matrices_are_refused_before_the_run(machine_type, read_out):
+    machine = machine_type()
+    machine.run(bell_program(), 50)
+    before = machine.result()
+    m = vexil3.QMeasure(1, 0)
+    m.read_out_probs = read_out
+    with pytest.raises(RuntimeError) as raised:
+        machine.run(vexil3.QProg().append(gate("H", [1])).append(m), 50)
+    assert str(raised.value) == ("the read-out matrix of qubit 1 is not a 2 x 2 matrix of probabilities "
+                                 "whose rows sum to 1.")
+    assert machine.result().counts == before.counts and machine.result().shots == 50
+
+
 def test_two_qubit_karus_reads_its_first_listed_qubit_as_the_low_bit():
     gamma, shots = 0.4, 20000
     operators = [np.kron(I2, k) for k in vexil3.amplitude_damping_error(gamma).one_qubit_karus_matrices()]
@@ -332,6 +390,8 @@ ERROR_CASES = [
      "single qubit read out arg error."),
     (lambda: _on_new_model(lambda m: m.add_read_out_error([[1.0, 0.0, 0.0], [0.0, 1.0]], 0)),
      "single qubit read out arg error."),
+    (lambda: _on_new_model(lambda m: m.add_read_out_error([[-0.5, 1.5], [0.0, 1.0]], 0)),
+     "single qubit read out arg error."),
     (lambda: _on_new_model(lambda m: m.add_all_qubit_read_out_error([[1, 0], [0, 1], [0, 1]])),
      "add_read_out_error arg error."),
     (lambda: _on_new_model(lambda m: m.get_quantum_error(GT.X, [0])), "get_quantum_error"),
@@ -347,7 +407,8 @@ ERROR_CASES = [
      "Kraus operators leave no probability for the last operator (the others sum to nan)."),
     (lambda: _run_once(vexil3.QProg().append(vexil3.Karus([0], [np.eye(4)]))),
      "matrix has 16 entries, 4 expected."),
-    (lambda: _run_once(_collapsing_measure([[1.0, 0.0]])), "the read-out matrix of qubit 0 has no row for outcome 1."),
+    (lambda: _run_once(_collapsing_measure([[1.0, 0.0]])),
+     "the read-out matrix of qubit 0 is not a 2 x 2 matrix of probabilities whose rows sum to 1."),
     (lambda: _run_once(_collapsing_measure([[1.0, 0.0], [0.0, 1.0]]), start=[0, 0]),
      "state norm 0 cannot be measured."),
     (lambda: _run_once(vexil3.QProg().measure(0, 0), start=[0, 0]),

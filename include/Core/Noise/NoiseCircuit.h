@@ -2,8 +2,10 @@
 // The noisy rewrite of a program: every gate followed by the errors that a
 // noise model attaches to it (a drawn Pauli circuit or a Kraus operation),
 // every measurement given its read-out matrix, every Kraus operation kept as
-// it is. Barriers, echo and idle gates
-// are dropped. Each rewrite draws afresh.
+// it is. Barriers, echo and idle gates are dropped. Each rewrite draws afresh.
+//
+// A gate's errors are looked up on its own qubits: the controls and adjoint
+// of the circuits enclosing it change the copied gate, not its errors.
 
 #include "Core/Noise/NoiseModel.h"
 #include "Core/QuantumCircuit/QProg.h"
@@ -20,6 +22,7 @@ public:
     QProg& rewrite(const QProg& prog, const NoiseModel& model);
 
     void process_gate(const QGate& gate) override;
+    void process_circuit(const QCircuit& circuit) override;
     void process_karus(const Karus& karus) override;
     void process_measure(const QMeasure& measure) override;
 
@@ -27,6 +30,7 @@ public:
     NoiseModel m_noise_model;
 
 private:
+    void append_noisy_gate(const QGate& gate, const QGate& own);
     void append_errors(const QGate& gate);
 };
 

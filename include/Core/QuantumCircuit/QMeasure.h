@@ -39,4 +39,8 @@ public:
     std::vector<std::vector<double>> m_read_out_probs{{1.0, 0.0}, {0.0, 1.0}};
 };
 
+// Whether `probs` can serve as a read-out matrix: two rows of two finite
+// probabilities in [0, 1], each row summing to 1 within `tolerance`.
+bool is_read_out_matrix(const std::vector<std::vector<double>>& probs, double tolerance = 1e-9);
+
 }  // namespace Vexil3

@@ -66,7 +66,7 @@ void QProgProcessor::dispatch(const T& op) {
     else if constexpr (std::is_same_v<T, QCircuit>) process_circuit(op);
     else if constexpr (std::is_same_v<T, Karus>) process_karus(op);
     else if constexpr (std::is_same_v<T, QMeasure>) process_measure(op);
-    else process_operations(op.operations(), false);  // a nested program, walked in place
+    else process_operations(op.operation_list, false);  // a nested program, walked in place as written
 }
 
 template <typename Operation>

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "Core/Noise/NoiseUtils.h"
+#include "Core/QuantumCircuit/QMeasure.h"
 #include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
@@ -51,9 +52,8 @@ void refuse_unkeyed(const std::vector<size_t>& qubits) {
                                                                  q, std::numeric_limits<int>::max()));
 }
 
-bool read_out_row_valid(const std::vector<double>& row) {
-    return row.size() == 2 && std::abs(row[0] + row[1] - 1.0) < 1e-6;
-}
+// How far from 1 the rows of a model's read-out matrix may sum.
+constexpr double kReadOutRowTolerance = 1e-6;
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void NoiseModel::add_read_out_error(const ReadOutMatrix& probs, int qubit) {
     if (probs.size() != 2) VEXIL3_REPORT_ERROR("add_read_out_error", "add_read_out_error arg error.");
     if (qubit < -1)
         VEXIL3_REPORT_ERROR("add_read_out_error", fmt::format("add_read_out_error: qubit {} is negative", qubit));
-    if (!std::all_of(probs.begin(), probs.end(), read_out_row_valid))
+    if (!is_read_out_matrix(probs, kReadOutRowTolerance))
         VEXIL3_REPORT_ERROR("add_read_out_error", "single qubit read out arg error.");
     m_read_out_errors[qubit] = probs;
 }

@@ -89,16 +89,6 @@ private:
     std::size_t m_k = 0;
 };
 
-// Kept out of the recursive walk, so that each nesting level's stack frame
-// stays small.
-[[gnu::noinline]] void append_flat_gate(const QGate& gate, const std::vector<std::size_t>& controls, bool dagger,
-                                        bool only_two_qubit, std::vector<QGate>& out) {
-    QGate flat = gate;
-    flat.add_control_in_place(controls);
-    if (dagger) flat.dagger_in_place();
-    if (!only_two_qubit || flat.qubits_num() == 2) out.push_back(std::move(flat));
-}
-
 // The gates of a circuit at every depth, counted with an explicit stack.
 std::size_t gate_count(const QCircuit& root) {
     std::size_t count = 0;
@@ -133,8 +123,24 @@ std::vector<QGate> flat_gates(const QCircuit& circuit, bool only_two_qubit) {
     return gates;
 }
 
-void append_flat_gates(const QCircuit& root, const std::vector<std::size_t>& root_controls, bool root_dagger,
+QGate flat_gate(const QGate& gate, const std::vector<std::size_t>& enclosing_controls, bool dagger) {
+    QGate flat = gate;
+    flat.add_control_in_place(enclosing_controls);
+    if (dagger) flat.dagger_in_place();
+    return flat;
+}
+
+void append_flat_gates(const QCircuit& circuit, const std::vector<std::size_t>& outer_controls, bool dagger,
                        bool only_two_qubit, std::vector<QGate>& out) {
+    visit_flat_gates(circuit, outer_controls, dagger,
+                     [&](const QGate& gate, const std::vector<std::size_t>& controls, bool daggered) {
+                         QGate flat = flat_gate(gate, controls, daggered);
+                         if (!only_two_qubit || flat.qubits_num() == 2) out.push_back(std::move(flat));
+                     });
+}
+
+void visit_flat_gates(const QCircuit& root, const std::vector<std::size_t>& root_controls, bool root_dagger,
+                      const FlatGateVisitor& visit) {
     const QCircuit* circuit = &root;
     const std::vector<std::size_t>* outer_controls = &root_controls;
     bool dagger = root_dagger;
@@ -159,9 +165,9 @@ void append_flat_gates(const QCircuit& root, const std::vector<std::size_t>& roo
             }
             const std::vector<std::size_t>& controls = own_controls ? merged : *outer_controls;
             if (const QGate* gate = std::get_if<QGate>(&current.operations[i])) {
-                append_flat_gate(*gate, controls, daggered, only_two_qubit, out);
+                visit(*gate, controls, daggered);
             } else if (k + 1 < count) {
-                append_flat_gates(std::get<QCircuit>(current.operations[i]), controls, daggered, only_two_qubit, out);
+                visit_flat_gates(std::get<QCircuit>(current.operations[i]), controls, daggered, visit);
             } else {
                 // The last operation is walked in place of a call, so a chain
                 // of nested circuits takes no stack.

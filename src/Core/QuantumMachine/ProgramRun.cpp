@@ -3,12 +3,16 @@
 // what the record keeps of the final state.
 
 #include <numeric>
+#include <variant>
+
+#include <fmt/format.h>
 
 #include "Core/Noise/NoiseCircuit.h"
 #include "Core/Noise/NoiseModel.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/QuantumState.h"
+#include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
 
@@ -31,6 +35,21 @@ std::vector<std::complex<double>> final_state(const QStateCPU<T>& engine) {
 // The MPS record keeps no final state: it never builds the 2^n amplitudes.
 std::vector<std::complex<double>> final_state(const QStateMPS&) { return {}; }
 
+// Refuses a measurement whose read-out matrix, the model's for its qubit when
+// the model has one, is no matrix of probabilities: the run would draw from it.
+void check_read_out_matrices(const QProg& prog, const NoiseModel& model) {
+    for (const QProgOp& operation : prog.operation_list) {
+        if (const auto* nested = std::get_if<QProg>(&operation)) check_read_out_matrices(*nested, model);
+        const auto* measure = std::get_if<QMeasure>(&operation);
+        if (!measure) continue;
+        const size_t qubit = measure->get_qubit();
+        if (!is_read_out_matrix(model.read_out_error(qubit).value_or(measure->get_read_out_probs())))
+            VEXIL3_REPORT_ERROR("run", fmt::format("the read-out matrix of qubit {} is not a 2 x 2 matrix of "
+                                                   "probabilities whose rows sum to 1.",
+                                                   qubit));
+    }
+}
+
 }  // namespace
 
 template <typename Engine>
@@ -40,6 +59,7 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t shots, const No
 
 template <typename Engine>
 void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t shots, const NoiseModel& model) {
+    check_read_out_matrices(prog, model);
     this->reset_walk_state();
     const std::vector<QProgOp> operations = prog.operations();
     this->pre_process_operations(operations);
