@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
@@ -94,6 +95,46 @@ void BM_Run(benchmark::State& state) {
 }
 BENCHMARK(BM_Run)
     ->ArgsProduct({{18, 20, 22}, {2000, 10000}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The path as the machine takes it against the direct run, interleaved
+// (direct, path, direct, path, ...) so that both see the same machine load;
+// medians of five runs each. Arguments: qubits, gates, 0 random / 1 QFT.
+void BM_PathAgainstDirect(benchmark::State& state) {
+    const size_t n = size_t(state.range(0)), gates = size_t(state.range(1));
+    const QProg prog = state.range(2) ? qft_program(n, gates) : random_program(n, gates, 2000);
+    auto timed_run = [&](bool path) {
+        CPUQVM<double> machine;
+        machine.set_large_program_path(path);
+        const auto start = Clock::now();
+        machine.run(prog, 1);
+        return seconds_since(start);
+    };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    for (auto _ : state) {
+        std::vector<double> direct, path;
+        for (int k = 0; k < 5; ++k) {
+            direct.push_back(timed_run(false));
+            path.push_back(timed_run(true));
+        }
+        state.SetIterationTime(median(path));
+        state.counters["direct_ms"] = 1e3 * median(direct);
+        state.counters["path_ms"] = 1e3 * median(path);
+        state.counters["path/direct"] = median(path) / median(direct);
+    }
+}
+BENCHMARK(BM_PathAgainstDirect)
+    ->Args({20, 2000, 0})
+    ->Args({22, 2000, 0})
+    ->Args({20, 2000, 1})
+    ->Args({18, 300, 0})
+    ->Args({18, 300, 1})
+    ->Args({20, 10000, 0})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

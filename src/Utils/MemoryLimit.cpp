@@ -17,6 +17,10 @@ namespace Vexil3 {
 namespace {
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+// Requests up to this size fit any process that is running at all (its code
+// and stack alone take more), so they are admitted without asking the system
+// for its limits: small registers and lists are made by the thousand.
+constexpr std::uint64_t kAlwaysAdmittedBytes = std::uint64_t{1} << 16;
 
 std::uint64_t physical_memory_bytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -51,6 +55,7 @@ void check_dense_qubits(const char* what, std::size_t qubits, unsigned exponent,
 }
 
 void check_element_count(const char* what, std::uint64_t count, std::size_t element_bytes) {
+    if (count <= kAlwaysAdmittedBytes / element_bytes) return;
     const std::uint64_t limit = allocation_limit_bytes();
     if (count <= limit / element_bytes) return;
     const std::string needed = count > kUnlimited / element_bytes

@@ -154,14 +154,22 @@ private:
 
 bool is_dropped_from_blocks(GateType type) { return type >= BARRIER && type != Measure; }
 
-// One gate per block of the run, in dependency order.
-void append_blocks(const QProg& maker, const std::vector<QGate>& run, size_t n, QProg& result) {
+// The blocks of the run in dependency order: one gate per block that
+// `as_matrix` accepts, the member gates of any other.
+void append_blocks(const QProg& maker, const std::vector<QGate>& run, size_t n,
+                   const QProg::BlockAsMatrix& as_matrix, QProg& result) {
     const BlockCollector collector(run, n);
     for (const std::vector<size_t>& members : collector.ordered_blocks()) {
         std::vector<QGate> gates;
+        gates.reserve(members.size());
         for (size_t g : members) gates.push_back(run[g]);
         std::vector<size_t> qubits = collector.block_qubits_of(members);
-        result.append(maker.generate_operation_oracle(gates, qubits));
+        std::sort(qubits.begin(), qubits.end());
+        if (as_matrix(gates, qubits)) {
+            result.append(maker.generate_operation_oracle(gates, qubits));
+        } else {
+            for (QGate& gate : gates) result.append(std::move(gate));
+        }
     }
 }
 
@@ -199,12 +207,16 @@ QGate QProg::generate_operation_oracle(std::vector<QGate>& gates, std::vector<si
 }
 
 QProg QProg::collect_nq_blocks(int n) const {
+    return collect_nq_blocks(n, [](const std::vector<QGate>&, const std::vector<size_t>&) { return true; });
+}
+
+QProg QProg::collect_nq_blocks(int n, const BlockAsMatrix& as_matrix) const {
     check_not_dynamic("gate_operations");
     if (n < 2) throw std::runtime_error(fmt::format("QProg::collect_nq_blocks needs n of at least 2, {} given", n));
     QProg result;
     std::vector<QGate> run;
     auto close_run = [&] {
-        append_blocks(*this, run, static_cast<size_t>(n), result);
+        append_blocks(*this, run, static_cast<size_t>(n), as_matrix, result);
         run.clear();
     };
     for (const QProgOp& operation : operations()) {

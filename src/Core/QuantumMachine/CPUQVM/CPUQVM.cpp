@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "GatePassCost.h"
 #include "Transpiler/Transpiler.h"
 #include "Utils/ErrorReport.h"
 
@@ -30,10 +31,20 @@ bool path_keeps_meaning(const QProg& prog) {
     return true;
 }
 
+// A block is applied as one dense matrix only when that is cheaper than its
+// gates one by one: the selective kernels apply diagonal, permuting and
+// controlled gates in well under a pass each, so a block of a few of them
+// would cost more as a matrix than as it stands.
+bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<size_t>& qubits) {
+    double gate_by_gate = 0;
+    for (const QGate& gate : gates) gate_by_gate += Kernels::gate_passes(gate);
+    return Kernels::dense_gate_passes(qubits.size()) < gate_by_gate;
+}
+
 // Level-2 transpilation without chip, mapping or basis, then blocks of at
 // most `block_qubits` qubits. Measurements stay in place.
 QProg transpile_and_block(const QProg& prog, int block_qubits) {
-    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits);
+    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits, block_pays_as_matrix);
 }
 
 }  // namespace
