@@ -11,38 +11,38 @@ namespace {
 
 // Indexed by OneQubitKernel; a refused kind is counted as a general gate.
 constexpr std::array<double, 11> kOneQubitPasses = {
-    1.1,   // Reject
+    1.15,  // Reject
     0.0,   // Nothing
     0.9,   // X
-    1.1,   // Y
-    0.5,   // Z
+    1.05,  // Y
+    0.6,   // Z
     1.0,   // RZ
     1.0,   // H
-    0.55,  // U1
-    0.5,   // S
-    0.55,  // P
-    1.1,   // General
+    0.6,   // U1
+    0.6,   // S
+    0.65,  // P
+    1.15,  // General
 };
 
 // Indexed by TwoQubitKernel; a refused kind is counted as a general gate.
 constexpr std::array<double, 9> kTwoQubitPasses = {
-    2.8,   // Reject
-    0.6,   // CNOT
-    0.3,   // CZ
-    0.55,  // SWAP
-    0.65,  // CU
-    0.3,   // CP
+    2.5,   // Reject
+    0.65,  // CNOT
+    0.4,   // CZ
+    0.65,  // SWAP
+    0.8,   // CU
+    0.45,  // CP
     0.7,   // ISWAP
     0.7,   // SQISWAP
-    2.8,   // General
+    2.5,   // General
 };
 
 // Indexed by the qubit count of a general matrix gate.
-constexpr std::array<double, 6> kDensePasses = {0.0, 1.1, 2.8, 3.0, 5.9, 12.0};
+constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 2.5, 2.6, 5.0, 10.0};
 
 // Every control halves the amplitudes a kernel touches, less what the
 // skipping costs.
-constexpr double kPerControl = 0.55;
+constexpr double kPerControl = 0.6;
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the engine's kernels cost, in passes over the state (one read and one
 // write of every amplitude), so that a caller can tell whether one matrix on
-// several qubits pays for the gates it replaces. The figures were taken on
-// one thread over 20 qubits, averaged over target positions; they follow the
-// kernels and are to be taken again when a kernel changes.
+// several qubits pays for the gates it replaces. The figures are medians of
+// BM_GatePasses (bench/LargeProgramPathBench.cpp) on one thread over 20
+// qubits, averaged over target positions; they follow the kernels and are to
+// be taken again when a kernel changes.
 
 #include <cstddef>
 
