@@ -77,15 +77,25 @@ void decomposeTensorProduct(const Eigen::Matrix4cd& u, Eigen::Matrix2cd& a, Eige
             if (!close_relative(sub_block(u, i, j), a(i, j) * b)) a(i, j) = -a(i, j);
 }
 
-void task(const DAGQCircuit& dag, const Block2q& block, int index, std::vector<QCircuit>& circuits,
-          std::vector<char>& flags) {
+namespace {
+
+// Blocks of two or more two-qubit gates are resynthesised; a block holding a
+// gate that changes no state (a barrier, an echo) is left as it is.
+bool worth_resynthesis(const DAGQCircuit& dag, const Block2q& block) {
     size_t two_qubit = 0;
     for (const size_t node : block.nodes) {
         const QGate& gate = dag.node(node).gate;
-        if (changes_no_state(gate.gate_type())) return;
+        if (changes_no_state(gate.gate_type())) return false;
         if (gate.qubits_num() == 2) ++two_qubit;
     }
-    if (two_qubit < 2) return;
+    return two_qubit >= 2;
+}
+
+}  // namespace
+
+void task(const DAGQCircuit& dag, const Block2q& block, int index, std::vector<QCircuit>& circuits,
+          std::vector<char>& flags) {
+    if (!worth_resynthesis(dag, block)) return;
     const size_t lo = std::min(block.qubits.at(0), block.qubits.at(1));
     const size_t hi = std::max(block.qubits.at(0), block.qubits.at(1));
     const Eigen::Matrix4cd u = block_unitary(dag, block, lo, hi);
@@ -143,7 +153,9 @@ size_t last_two_qubit_node(const DAGQCircuit& dag, const Block2q& block) {
 }  // namespace
 
 bool OptimizationPass::unitary_synthesis(DAGQCircuit& dag) const {
-    const std::vector<Block2q> blocks = dag.collect_2q_blocks();
+    // Most blocks hold a single two-qubit gate: only the others get a circuit.
+    std::vector<Block2q> blocks = dag.collect_2q_blocks();
+    std::erase_if(blocks, [&](const Block2q& block) { return !worth_resynthesis(dag, block); });
     std::vector<QCircuit> circuits(blocks.size());
     std::vector<char> flags(blocks.size(), 0);
     resynthesise_blocks(dag, blocks, circuits, flags);

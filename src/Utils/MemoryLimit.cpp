@@ -17,6 +17,11 @@ namespace Vexil3 {
 namespace {
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+// Requests up to this size fit any process that is running at all (its code
+// and stack alone take more), so they are admitted without asking the system
+// for its limits: small registers, lists and gate matrices are made by the
+// thousand.
+constexpr std::uint64_t kAlwaysAdmittedBytes = std::uint64_t{1} << 16;
 
 std::uint64_t physical_memory_bytes() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -45,12 +50,14 @@ void check_dense_qubits(const char* what, std::size_t qubits, unsigned exponent,
     const auto element_log2 = static_cast<unsigned>(std::bit_width(element_bytes) - 1);
     // Wide enough that no qubit count overflows it.
     const unsigned __int128 log2_bytes = static_cast<unsigned __int128>(qubits) * exponent + element_log2;
+    if (log2_bytes < 63 && (std::uint64_t{1} << static_cast<unsigned>(log2_bytes)) <= kAlwaysAdmittedBytes) return;
     if (log2_bytes < 63 && (std::uint64_t{1} << static_cast<unsigned>(log2_bytes)) <= allocation_limit_bytes()) return;
     VEXIL3_REPORT_ERROR(what, fmt::format("{}: {} qubits need {} bytes; at most {} bytes can be allocated", what, qubits,
                                           power_of_two_text(log2_bytes), allocation_limit_bytes()));
 }
 
 void check_element_count(const char* what, std::uint64_t count, std::size_t element_bytes) {
+    if (count <= kAlwaysAdmittedBytes / element_bytes) return;
     const std::uint64_t limit = allocation_limit_bytes();
     if (count <= limit / element_bytes) return;
     const std::string needed = count > kUnlimited / element_bytes

@@ -9,6 +9,7 @@
 #include <set>
 #include <random>
 
+#include "FusionTestSupport.h"
 #include "RoutingTestSupport.h"
 #include "Core/Noise/QuantumError.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
@@ -73,6 +74,52 @@ void expect_counts_follow(const std::unordered_map<std::string, size_t>& counts,
     for (const auto& [text, p] : probabilities) {
         const double observed = counts.count(text) ? double(counts.at(text)) / shots : 0.0;
         EXPECT_LE(std::abs(observed - p), 6 * std::sqrt(p * (1 - p) / shots) + 1e-12) << text;
+    }
+}
+
+// The largest difference between b and a turned by the phase that makes
+// them agree on a's largest amplitude.
+double distance_up_to_phase(const Amplitudes& a, const Amplitudes& b) {
+    size_t largest = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i]) > std::abs(a[largest])) largest = i;
+    const std::complex<double> phase = b[largest] / a[largest] / std::abs(b[largest] / a[largest]);
+    double worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(b[i] - phase * a[i]));
+    return worst;
+}
+
+// Every gate kind, daggers, controls and nested circuits, measured at the
+// end: the path gives the direct state up to its global phase, and the same
+// counts for the same seed. Programs of dense gates, of cheap diagonal and
+// permuting gates, and of both, so that blocks go either way.
+TEST(LargeProgramPath, BlockedRunsMatchDirectRuns) {
+    std::mt19937 rng(31);
+    const std::vector<QGate> cheap = {QGate(CZ, {0, 1}, {}), QGate(CP, {0, 1}, {0.7}), QGate(T, {0}, {}),
+                                      QGate(CNOT, {0, 1}, {}), QGate(SWAP, {0, 1}, {}), QGate(S, {0}, {})};
+    for (const int cheap_share : {0, 3, 4}) {  // in quarters of the gates
+        QProg prog;
+        for (size_t q = 0; q < kLarge; ++q) prog.append(QGate(H, {q}, {}));
+        for (int k = 0; k < 250; ++k) {
+            if (int(rng() % 4) >= cheap_share) {
+                prog.append(fusion_test::random_gate(rng, kLarge));
+                continue;
+            }
+            const std::vector<size_t> qubits = fusion_test::distinct_qubits(rng, kLarge, 2);
+            const QGate& pattern = cheap[rng() % cheap.size()];
+            std::vector<size_t> targets(qubits.begin(), qubits.begin() + long(pattern.target_qubits().size()));
+            prog.append(QGate(pattern.gate_type(), targets, pattern.parameters()).set_dagger(rng() % 2 == 0));
+        }
+        prog.append(fusion_test::random_nested_circuit(rng, kLarge, 30));
+        for (size_t q = 0; q < 6; ++q) prog.append(QMeasure(Qubit{3 * q}, CBit{0, q}));
+        set_simulation_seed(310);
+        const MachineRun path = run(prog, true, 2000);
+        set_simulation_seed(310);
+        const MachineRun direct = run(prog, false, 2000);
+        clear_simulation_seed();
+        EXPECT_TRUE(path.took_path);
+        EXPECT_LT(distance_up_to_phase(direct.state, path.state), 1e-12) << cheap_share;
+        EXPECT_EQ(path.counts, direct.counts) << cheap_share;
     }
 }
 

@@ -210,3 +210,41 @@ TEST(CollectBlocks, JoinThatWouldCloseACycleOpensANewBlock) {
     const Amplitudes start = random_state(rng, 8);
     EXPECT_LT(distance(evolved(start, fused), evolved(start, gates)), 1e-10);
 }
+
+// A filter that declines some blocks leaves them as their member gates, in
+// the blocks' order: accepted blocks match collect_nq_blocks(n) gate for
+// gate, and the whole still applies the program's unitary.
+TEST(CollectBlocks, DeclinedBlocksStayAsTheirGates) {
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 6; ++trial) {
+        const size_t n = 6 + static_cast<size_t>(trial) % 3;
+        const int block = 2 + trial % 3;
+        std::vector<QGate> gates;
+        for (int g = 0; g < 50; ++g) gates.push_back(random_small_gate(rng, n));
+        const QProg prog = program_of(gates);
+        const std::vector<QGate> all_blocks = prog.collect_nq_blocks(block).gate_operations(false);
+
+        size_t seen = 0;
+        std::vector<QGate> expected;  // collect_nq_blocks' gate, or the members of a declined block
+        const auto every_other = [&](const std::vector<QGate>& members, const std::vector<size_t>& qubits) {
+            EXPECT_TRUE(std::is_sorted(qubits.begin(), qubits.end()));
+            EXPECT_EQ(qubits, all_blocks.at(seen).qubits()) << "trial " << trial << " block " << seen;
+            const bool accept = seen++ % 2 == 0;
+            if (accept)
+                expected.push_back(all_blocks.at(seen - 1));
+            else
+                expected.insert(expected.end(), members.begin(), members.end());
+            return accept;
+        };
+        const std::vector<QGate> mixed = prog.collect_nq_blocks(block, every_other).gate_operations(false);
+        EXPECT_EQ(seen, all_blocks.size()) << trial;
+        ASSERT_EQ(mixed.size(), expected.size()) << trial;
+        for (size_t k = 0; k < mixed.size(); ++k) {
+            EXPECT_EQ(mixed[k].gate_type(), expected[k].gate_type()) << trial;
+            EXPECT_EQ(mixed[k].qubits(), expected[k].qubits()) << trial;
+            EXPECT_TRUE(mixed[k].matrix(true).isApprox(expected[k].matrix(true), 1e-14)) << trial;
+        }
+        const Amplitudes start = random_state(rng, n);
+        EXPECT_LT(distance(evolved(start, mixed), evolved(start, gates)), 1e-10) << trial;
+    }
+}

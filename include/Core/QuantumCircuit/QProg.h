@@ -5,6 +5,7 @@
 #include <complex>
 #include <iosfwd>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -105,6 +106,12 @@ public:
     // An equivalent program whose gates are gathered into blocks of at most n
     // qubits, one U4 or ORACLE gate per block (n >= 2).
     QProg collect_nq_blocks(int n) const;
+    // Whether a block, given as its member gates in order and its qubits in
+    // ascending order, is worth one matrix gate.
+    using BlockAsMatrix = std::function<bool(const std::vector<QGate>& gates, const std::vector<size_t>& qubits)>;
+    // The same blocks in the same order, but a block that `as_matrix`
+    // declines stays as its member gates, and its matrix is never computed.
+    QProg collect_nq_blocks(int n, const BlockAsMatrix& as_matrix) const;
     // The gates (one and two qubits, in order) as one gate on the sorted
     // `qubits`: U4 for one qubit, else ORACLE. Sorts `qubits` in place.
     QGate generate_operation_oracle(std::vector<QGate>& gates, std::vector<size_t>& qubits) const;

@@ -63,16 +63,16 @@ public:
 private:
     // As-soon-as-possible layers; each gate's predecessor on each of its qubits.
     void place_in_layers() {
-        std::vector<std::vector<size_t>> qubit_lists;
-        for (const QGate& gate : gates_) qubit_lists.push_back(gate.qubits());
-        layers_ = layers_of_qubits(qubit_lists);
+        qubit_lists_.reserve(gates_.size());
+        for (const QGate& gate : gates_) qubit_lists_.push_back(gate.qubits());
+        layers_ = layers_of_qubits(qubit_lists_);
         layer_of_.resize(gates_.size());
         for (size_t layer = 0; layer < layers_.size(); ++layer)
             for (size_t g : layers_[layer]) layer_of_[g] = layer;
         std::unordered_map<size_t, size_t> last_gate;
         predecessors_.resize(gates_.size());
         for (size_t g = 0; g < gates_.size(); ++g)
-            for (size_t q : qubit_lists[g]) {
+            for (size_t q : qubit_lists_[g]) {
                 const auto [found, first] = last_gate.try_emplace(q, g);
                 predecessors_[g].push_back(first ? kNoGate : found->second);
                 found->second = g;
@@ -87,7 +87,7 @@ private:
     std::optional<size_t> neighbour_block(const std::vector<size_t>& layer, size_t j) const {
         if (j == 0) return std::nullopt;
         const size_t candidate = block_of_[layer[j - 1]];
-        const std::vector<size_t> qubits = gates_[layer[j]].qubits();
+        const std::vector<size_t>& qubits = qubit_lists_[layer[j]];
         for (size_t q : qubits)
             if (holds(candidate, q)) return std::nullopt;
         if (qubits_[candidate].size() + qubits.size() > n_) return std::nullopt;
@@ -96,7 +96,7 @@ private:
 
     std::optional<size_t> chosen_block(const std::vector<size_t>& layer, size_t j) const {
         const size_t g = layer[j];
-        const std::vector<size_t> qubits = gates_[g].qubits();
+        const std::vector<size_t>& qubits = qubit_lists_[g];
         std::vector<size_t> before;  // predecessor blocks, by qubit
         for (size_t p : predecessors_[g])
             if (p != kNoGate) before.push_back(block_of_[p]);
@@ -130,7 +130,7 @@ private:
         for (size_t p : predecessors_[g])
             if (p != kNoGate) graph_.add_edge(block_of_[p], *block);
         members_[*block].push_back(g);
-        for (size_t q : gates_[g].qubits())
+        for (size_t q : qubit_lists_[g])
             if (!holds(*block, q)) qubits_[*block].push_back(q);
         block_of_[g] = *block;
     }
@@ -143,6 +143,7 @@ private:
 
     const std::vector<QGate>& gates_;
     const size_t n_;
+    std::vector<std::vector<size_t>> qubit_lists_;  // per gate, its qubits
     std::vector<size_t> layer_of_;
     std::vector<std::vector<size_t>> layers_;
     std::vector<std::vector<size_t>> predecessors_;  // per gate, per qubit slot
@@ -154,14 +155,23 @@ private:
 
 bool is_dropped_from_blocks(GateType type) { return type >= BARRIER && type != Measure; }
 
-// One gate per block of the run, in dependency order.
-void append_blocks(const QProg& maker, const std::vector<QGate>& run, size_t n, QProg& result) {
+// The blocks of the run in dependency order: one gate per block that
+// `as_matrix` accepts, the member gates of any other. The gates are moved
+// out of the run.
+void append_blocks(const QProg& maker, std::vector<QGate>& run, size_t n, const QProg::BlockAsMatrix& as_matrix,
+                   QProg& result) {
     const BlockCollector collector(run, n);
     for (const std::vector<size_t>& members : collector.ordered_blocks()) {
-        std::vector<QGate> gates;
-        for (size_t g : members) gates.push_back(run[g]);
         std::vector<size_t> qubits = collector.block_qubits_of(members);
-        result.append(maker.generate_operation_oracle(gates, qubits));
+        std::vector<QGate> gates;
+        gates.reserve(members.size());
+        for (size_t g : members) gates.push_back(std::move(run[g]));
+        std::sort(qubits.begin(), qubits.end());
+        if (as_matrix(gates, qubits)) {
+            result.append(maker.generate_operation_oracle(gates, qubits));
+        } else {
+            for (QGate& gate : gates) result.append(std::move(gate));
+        }
     }
 }
 
@@ -199,24 +209,29 @@ QGate QProg::generate_operation_oracle(std::vector<QGate>& gates, std::vector<si
 }
 
 QProg QProg::collect_nq_blocks(int n) const {
+    return collect_nq_blocks(n, [](const std::vector<QGate>&, const std::vector<size_t>&) { return true; });
+}
+
+QProg QProg::collect_nq_blocks(int n, const BlockAsMatrix& as_matrix) const {
     check_not_dynamic("gate_operations");
     if (n < 2) throw std::runtime_error(fmt::format("QProg::collect_nq_blocks needs n of at least 2, {} given", n));
     QProg result;
     std::vector<QGate> run;
     auto close_run = [&] {
-        append_blocks(*this, run, static_cast<size_t>(n), result);
+        append_blocks(*this, run, static_cast<size_t>(n), as_matrix, result);
         run.clear();
     };
-    for (const QProgOp& operation : operations()) {
-        const QGate* gate = std::get_if<QGate>(&operation);
+    std::vector<QProgOp> operations = this->operations();
+    for (QProgOp& operation : operations) {
+        QGate* gate = std::get_if<QGate>(&operation);
         if (gate != nullptr && is_dropped_from_blocks(gate->gate_type())) continue;
         if (gate != nullptr && !is_fusion_barrier(*gate)) {
             if (gate->qubits_num() != 1 && gate->qubits_num() != 2) throw std::runtime_error(kWidthError);
-            run.push_back(*gate);
+            run.push_back(std::move(*gate));
             continue;
         }
         close_run();
-        std::visit([&](const auto& op) { result.append(op); }, operation);
+        std::visit([&](auto& op) { result.append(std::move(op)); }, operation);
     }
     close_run();
     return result;

@@ -1,6 +1,7 @@
 // A small state-vector evolution over one- and two-qubit gates, used to build
 // the unitary of a block of gates column by column.
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -21,25 +22,30 @@ void apply_cnot(Amplitudes& state, size_t control, size_t target) {
         if ((i & control_bit) && !(i & target_bit)) std::swap(state[i], state[i | target_bit]);
 }
 
+// Both work in place, one group of amplitudes at a time, with the same
+// products and sums as a matrix-vector product on each group.
 void apply_one(Amplitudes& state, const Eigen::MatrixXcd& U, size_t position) {
-    const Amplitudes copy = state;
     const size_t bit = size_t{1} << position;
+    const std::complex<double> u00 = U(0, 0), u01 = U(0, 1), u10 = U(1, 0), u11 = U(1, 1);
     for (size_t i = 0; i < state.size(); ++i) {
-        const size_t row = (i >> position) & 1;
-        state[i] = U(row, 0) * copy[i & ~bit] + U(row, 1) * copy[i | bit];
+        if (i & bit) continue;
+        const std::complex<double> a = state[i], b = state[i | bit];
+        state[i] = u00 * a + u01 * b;
+        state[i | bit] = u10 * a + u11 * b;
     }
 }
 
 // U's index has the higher-indexed qubit as its high bit; `lo` and `hi` are
 // the positions of the lower- and the higher-indexed qubit.
 void apply_two(Amplitudes& state, const Eigen::MatrixXcd& U, size_t lo, size_t hi) {
-    const Amplitudes copy = state;
     const size_t lo_bit = size_t{1} << lo, hi_bit = size_t{1} << hi;
-    for (size_t i = 0; i < state.size(); ++i) {
-        const size_t row = 2 * ((i >> hi) & 1) + ((i >> lo) & 1);
-        const size_t base = i & ~(lo_bit | hi_bit);
-        state[i] = U(row, 0) * copy[base] + U(row, 1) * copy[base | lo_bit] + U(row, 2) * copy[base | hi_bit] +
-                   U(row, 3) * copy[base | lo_bit | hi_bit];
+    const std::array<size_t, 4> offsets = {0, lo_bit, hi_bit, lo_bit | hi_bit};
+    for (size_t base = 0; base < state.size(); ++base) {
+        if (base & (lo_bit | hi_bit)) continue;
+        std::array<std::complex<double>, 4> in;
+        for (size_t k = 0; k < 4; ++k) in[k] = state[base | offsets[k]];
+        for (size_t row = 0; row < 4; ++row)
+            state[base | offsets[row]] = U(row, 0) * in[0] + U(row, 1) * in[1] + U(row, 2) * in[2] + U(row, 3) * in[3];
     }
 }
 

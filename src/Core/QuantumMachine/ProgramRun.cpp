@@ -2,6 +2,7 @@
 // of both engines. The engines differ only in how a register is loaded and in
 // what the record keeps of the final state.
 
+#include <algorithm>
 #include <numeric>
 #include <variant>
 
@@ -61,7 +62,14 @@ template <typename Engine>
 void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t shots, const NoiseModel& model) {
     check_read_out_matrices(prog, model);
     this->reset_walk_state();
-    const std::vector<QProgOp> operations = prog.operations();
+    // A program without circuits or nested programs is walked as it stands;
+    // any other is walked with them opened.
+    std::vector<QProgOp> opened;
+    const bool flat = std::none_of(prog.operation_list.begin(), prog.operation_list.end(), [](const QProgOp& op) {
+        return std::holds_alternative<QCircuit>(op) || std::holds_alternative<QProg>(op);
+    });
+    if (!flat) opened = prog.operations();
+    const std::vector<QProgOp>& operations = flat ? prog.operation_list : opened;
     this->pre_process_operations(operations);
 
     m_result.m_qubits.resize(qubits);

@@ -124,7 +124,7 @@ void bind_circuits(py::module_& module) {
         .def("remap", py::overload_cast<const std::vector<int>&, const std::vector<int>&>(&QProg::remap),
              py::arg("new_qubits"), py::arg("new_cbits"), py::return_value_policy::reference_internal)
         .def("fusion", &QProg::fusion, "Fuses the program in place; measurements and Kraus operations stay.")
-        .def("collect_nq_blocks", &QProg::collect_nq_blocks, py::arg("n"),
+        .def("collect_nq_blocks", py::overload_cast<int>(&QProg::collect_nq_blocks, py::const_), py::arg("n"),
              "An equivalent program of one gate per block of at most n qubits.")
         .def("__len__", [](const QProg& p) { return p.operation_list.size(); })
         .def("__repr__", [](const QProg& p) {

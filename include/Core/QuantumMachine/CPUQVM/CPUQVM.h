@@ -19,7 +19,9 @@ public:
     // Programs and circuits from this many qubits on take the large-program
     // path: transpiled at level 2 without a chip, then gathered into blocks of
     // at most kBlockQubits qubits, so the engine applies fewer, larger
-    // matrices. The final state is then exact up to a global phase.
+    // matrices; a block whose gates the engine applies faster one by one
+    // (diagonal, permuting and controlled kinds) keeps its gates. The final
+    // state is then exact up to a global phase.
     static constexpr size_t kLargeProgramQubits = 18;
     // evolve takes the path only for circuits of more gates than this.
     static constexpr size_t kLargeCircuitGates = 1000;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "GatePassCost.h"
 #include "Transpiler/Transpiler.h"
 #include "Utils/ErrorReport.h"
 
@@ -20,20 +21,49 @@ bool is_projector(const QGate& gate) {
     }
 }
 
-// The path keeps the program's meaning only for unitary gates and
-// measurements: blocks would hide Kraus operations and projectors.
-bool path_keeps_meaning(const QProg& prog) {
-    for (const QProgOp& operation : prog.flatten_operations()) {
-        if (std::holds_alternative<Karus>(operation)) return false;
-        if (const auto* gate = std::get_if<QGate>(&operation); gate && is_projector(*gate)) return false;
+// What the path needs to know of an operation list, nested circuits and
+// programs opened in place, without copying them: how many gates it holds,
+// and whether it holds a Kraus operation or a projector, which blocks would
+// hide.
+struct PathScan {
+    size_t gates = 0;
+    bool keeps_meaning = true;
+
+    template <typename Operation>
+    void add(const std::vector<Operation>& operations) {
+        for (const Operation& operation : operations) std::visit([this](const auto& op) { add_one(op); }, operation);
     }
-    return true;
+    void add_one(const QGate& gate) {
+        ++gates;
+        if (is_projector(gate)) keeps_meaning = false;
+    }
+    void add_one(const QCircuit& circuit) { add(circuit.operations); }
+    void add_one(const QProg& prog) { add(prog.operation_list); }
+    void add_one(const Karus&) { keeps_meaning = false; }
+    void add_one(const QMeasure&) {}
+};
+
+template <typename Operations>
+PathScan scan(const Operations& operations) {
+    PathScan found;
+    found.add(operations);
+    return found;
+}
+
+// A block is applied as one dense matrix only when that is cheaper than its
+// gates one by one: the selective kernels apply diagonal, permuting and
+// controlled gates in well under a pass each, so a block of a few of them
+// would cost more as a matrix than as it stands.
+bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<size_t>& qubits) {
+    double gate_by_gate = 0;
+    for (const QGate& gate : gates) gate_by_gate += Kernels::gate_passes(gate);
+    return Kernels::dense_gate_passes(qubits.size()) < gate_by_gate;
 }
 
 // Level-2 transpilation without chip, mapping or basis, then blocks of at
 // most `block_qubits` qubits. Measurements stay in place.
 QProg transpile_and_block(const QProg& prog, int block_qubits) {
-    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits);
+    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits, block_pays_as_matrix);
 }
 
 }  // namespace
@@ -42,7 +72,7 @@ template <typename T>
 void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel model) {
     const size_t qubits = prog.qubits_num();
     m_took_large_program_path = m_large_program_path && qubits >= kLargeProgramQubits && !model.is_enabled() &&
-                                path_keeps_meaning(prog);
+                                scan(prog.operation_list).keeps_meaning;
     if (m_took_large_program_path) prog = transpile_and_block(prog, kBlockQubits);
     this->run_program(prog, qubits, shots, model);
 }
@@ -51,9 +81,8 @@ template <typename T>
 typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(const QCircuit& circuit) {
     m_took_large_program_path = false;
     if (m_large_program_path && circuit.qubits().size() >= kLargeProgramQubits) {
-        const std::vector<QGate> gates = circuit.gate_operations(false);
-        m_took_large_program_path =
-            gates.size() > kLargeCircuitGates && std::none_of(gates.begin(), gates.end(), is_projector);
+        const PathScan found = scan(circuit.operations);
+        m_took_large_program_path = found.gates > kLargeCircuitGates && found.keeps_meaning;
     }
     if (m_took_large_program_path)
         this->process_circuit(transpile_and_block(QProg(circuit), kBlockQubits).to_circuit());
