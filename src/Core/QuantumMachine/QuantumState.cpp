@@ -89,8 +89,8 @@ bool read_out_bit(const std::vector<std::vector<double>>& read_out, int outcome,
     return sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]) != 0;
 }
 
-// `shots` samples of the measured qubits, each from a working copy of the
-// register, recorded as shots in ascending order of their outcome (bit j
+// `shots` samples of the measured qubits, drawn from the register without
+// collapsing it, recorded as shots in ascending order of their outcome (bit j
 // from the j-th measured qubit), as sampling from a probability list does:
 // the MPS engine never builds the amplitudes. Each bit passes through its
 // measurement's read-out matrix.
