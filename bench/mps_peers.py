@@ -11,12 +11,15 @@ Every qubit is measured and the run takes 1000 shots: ours is
 `vexil3.MPSQVM().run(prog, 1000)`, aer's `AerSimulator(method=
 "matrix_product_state").run(circuit, shots=1000).result()`. Each figure is
 the median of five runs that alternate between the two simulators, after a
-warm-up run of each; the ratio is ours / aer.
+warm-up run of each; the ratio is ours / aer. The warm-up runs in a child
+process first: a simulator that has not finished it within LIMIT seconds
+is stopped and its case reported as over the limit.
 
     PYTHONPATH=build/python .venv-bench/bin/python bench/mps_peers.py
 """
 
 import math
+import multiprocessing
 import os
 import random
 import statistics
@@ -24,6 +27,7 @@ import time
 
 SHOTS = 1000
 RUNS = 5
+LIMIT = 120
 CASES = (("GHZ", 50), ("GHZ", 100), ("W", 50), ("W", 100),
          ("graph", 16), ("graph", 20), ("graph", 50))
 
@@ -93,12 +97,27 @@ def timed(function):
     return time.perf_counter() - start
 
 
+def finishes_within_limit(run):
+    child = multiprocessing.get_context("fork").Process(target=run)
+    child.start()
+    child.join(LIMIT)
+    if child.is_alive():
+        child.kill()
+        child.join()
+        return False
+    return child.exitcode == 0
+
+
 def main():
     print(f"cores: {os.cpu_count()}, shots: {SHOTS}, median of {RUNS} alternating runs")
     print(f"{'case':>10} {'ours s':>10} {'aer s':>10} {'ratio':>7}")
     for kind, n in CASES:
         gates = BUILDERS[kind](n)
         runners = {"ours": ours_runner(n, gates), "aer": aer_runner(n, gates)}
+        over = [name for name, run in runners.items() if not finishes_within_limit(run)]
+        if over:
+            print(f"{kind + ' ' + str(n):>10} {' and '.join(over)} over {LIMIT} s for one run", flush=True)
+            continue
         for run in runners.values():
             run()  # warm-up
         times = {name: [] for name in runners}
