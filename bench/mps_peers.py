@@ -11,18 +11,19 @@ Every qubit is measured and the run takes 1000 shots: ours is
 `vexil3.MPSQVM().run(prog, 1000)`, aer's `AerSimulator(method=
 "matrix_product_state").run(circuit, shots=1000).result()`. Each figure is
 the median of five runs that alternate between the two simulators, after a
-warm-up run of each; the ratio is ours / aer. The warm-up runs in a child
-process first: a simulator that has not finished it within LIMIT seconds
-is stopped and its case reported as over the limit.
+warm-up run of each; the ratio is ours / aer. Each case first runs once in
+a fresh interpreter per simulator: one that has not finished within LIMIT
+seconds is stopped and the case reported as over the limit.
 
     PYTHONPATH=build/python .venv-bench/bin/python bench/mps_peers.py
 """
 
 import math
-import multiprocessing
 import os
 import random
 import statistics
+import subprocess
+import sys
 import time
 
 SHOTS = 1000
@@ -97,15 +98,16 @@ def timed(function):
     return time.perf_counter() - start
 
 
-def finishes_within_limit(run):
-    child = multiprocessing.get_context("fork").Process(target=run)
-    child.start()
-    child.join(LIMIT)
-    if child.is_alive():
-        child.kill()
-        child.join()
+RUNNERS = {"ours": ours_runner, "aer": aer_runner}
+
+
+def finishes_within_limit(name, kind, n):
+    """One run of the case in a fresh interpreter, stopped after LIMIT seconds."""
+    try:
+        subprocess.run([sys.executable, __file__, "--once", name, kind, str(n)], check=True, timeout=LIMIT)
+        return True
+    except subprocess.TimeoutExpired:
         return False
-    return child.exitcode == 0
 
 
 def main():
@@ -113,11 +115,11 @@ def main():
     print(f"{'case':>10} {'ours s':>10} {'aer s':>10} {'ratio':>7}")
     for kind, n in CASES:
         gates = BUILDERS[kind](n)
-        runners = {"ours": ours_runner(n, gates), "aer": aer_runner(n, gates)}
-        over = [name for name, run in runners.items() if not finishes_within_limit(run)]
+        over = [name for name in RUNNERS if not finishes_within_limit(name, kind, n)]
         if over:
             print(f"{kind + ' ' + str(n):>10} {' and '.join(over)} over {LIMIT} s for one run", flush=True)
             continue
+        runners = {name: make(n, gates) for name, make in RUNNERS.items()}
         for run in runners.values():
             run()  # warm-up
         times = {name: [] for name in runners}
@@ -129,4 +131,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 5 and sys.argv[1] == "--once":
+        _, _, name, kind, n = sys.argv
+        RUNNERS[name](int(n), BUILDERS[kind](int(n)))()
+    else:
+        main()
