@@ -59,12 +59,7 @@ MPSShotSampler::Groups MPSShotSampler::decide(const Groups& groups, std::size_t 
     Eigen::MatrixXcd branches[2];
     branch(groups.factors, m_positions[depth], branches);
 
-    // Every group splits into the shots that read 0 and those that read 1;
-    // each part keeps its branch's factor, renormalised.
-    struct Part {
-        std::size_t group, value, shot_begin, shot_end;
-        double weight;
-    };
+    // Every group splits into the shots that read 0 and those that read 1.
     std::vector<Part> parts;
     for (std::size_t g = 0; g < groups.count(); ++g) {
         const Eigen::Index row = to_index(groups.row_start[g]), rows = to_index(groups.row_start[g + 1]) - row;
@@ -81,27 +76,29 @@ MPSShotSampler::Groups MPSShotSampler::decide(const Groups& groups, std::size_t 
         const auto first = static_cast<std::size_t>(begin - order.begin());
         const auto split = static_cast<std::size_t>(middle - order.begin());
         const auto last = static_cast<std::size_t>(end - order.begin());
-        if (split > first) parts.push_back({g, 0, first, split, w0});
-        if (last > split) parts.push_back({g, 1, split, last, w1});
+        if (split > first) parts.push_back({g, 0, split, w0});
+        if (last > split) parts.push_back({g, 1, last, w1});
     }
+    return depth + 1 < k ? regroup(groups, parts, branches) : Groups{};
+}
 
+MPSShotSampler::Groups MPSShotSampler::regroup(const Groups& groups, const std::vector<Part>& parts,
+                                               const Eigen::MatrixXcd (&branches)[2]) {
+    // Each part keeps its group's rows of its branch, renormalised; the
+    // parts' shots already lie in part order.
     Groups next;
-    if (depth + 1 == k) return next;
-    std::size_t rows = 0;
     next.row_start.push_back(0);
     next.shot_start.push_back(0);
     for (const Part& part : parts) {
-        rows += groups.row_start[part.group + 1] - groups.row_start[part.group];
-        next.row_start.push_back(rows);
+        next.row_start.push_back(next.row_start.back() + groups.row_start[part.group + 1] - groups.row_start[part.group]);
         next.shot_start.push_back(part.shot_end);
     }
-    next.factors.resize(to_index(rows), branches[0].cols());
+    next.factors.resize(to_index(next.row_start.back()), branches[0].cols());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Part& part = parts[i];
-        const Eigen::Index from = to_index(groups.row_start[part.group]);
         const Eigen::Index count = to_index(next.row_start[i + 1] - next.row_start[i]);
         next.factors.middleRows(to_index(next.row_start[i]), count) =
-            branches[part.value].middleRows(from, count) / std::sqrt(part.weight);
+            branches[part.value].middleRows(to_index(groups.row_start[part.group]), count) / std::sqrt(part.weight);
     }
     return next;
 }

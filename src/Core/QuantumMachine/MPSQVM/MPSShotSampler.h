@@ -41,7 +41,12 @@ private:
         Eigen::MatrixXcd factors;
         std::vector<std::size_t> row_start;
         std::vector<std::size_t> shot_start;
-        std::size_t count() const { return shot_start.size() - 1; }
+        std::size_t count() const { return shot_start.empty() ? 0 : shot_start.size() - 1; }
+    };
+    // The shots of one group that read one value, ending at order[shot_end - 1].
+    struct Part {
+        std::size_t group, value, shot_end;
+        double weight;  // the squared norm of the group's factor on that value
     };
 
     // Each group's factor times Γp[value] diag(λp), for both values.
@@ -49,6 +54,7 @@ private:
     // Decides site `depth` for every shot and splits the groups by outcome.
     Groups decide(const Groups& groups, std::size_t depth, const std::vector<double>& uniforms,
                   std::vector<std::size_t>& order, std::vector<std::vector<std::size_t>>& outcomes) const;
+    static Groups regroup(const Groups& groups, const std::vector<Part>& parts, const Eigen::MatrixXcd (&branches)[2]);
     // Sums an unmeasured site into every group's factor.
     Groups trace_out(const Groups& groups, std::size_t position) const;
     Groups start(std::size_t shots) const;
