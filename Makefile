@@ -49,6 +49,7 @@ bench: configure bench-venv
 	@$(BUILD_DIR)/bench/vexil3_bench
 	@$(BENCH_PYTHON) bench/peers.py $(BUILD_DIR)/bench/vexil3_bench
 	@PYTHONPATH=$(BUILD_DIR)/python $(BENCH_PYTHON) bench/simulation_peers.py
+	@PYTHONPATH=$(BUILD_DIR)/python $(BENCH_PYTHON) bench/mps_peers.py
 
 # The library, the C++ tests and the Python modules built with AddressSanitizer
 # and UndefinedBehaviorSanitizer in their own folder; both suites run there and

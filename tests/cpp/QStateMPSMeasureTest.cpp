@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/RandomSources.h"
@@ -62,6 +64,35 @@ void expect_local_read_outs(QStateMPS& mps, std::mt19937& rng) {
     EXPECT_NEAR(std::abs(mps.pmeasure_bin_index(std::string(n, '0')) - psi[0]), 0, 1e-12);
     const size_t index = rng() % psi.size();
     EXPECT_NEAR(std::abs(mps.pmeasure_dec_index(std::to_string(index)) - psi[index]), 0, 1e-12) << q;
+}
+
+Eigen::MatrixXcd random_unitary(std::mt19937& rng, Eigen::Index dim) {
+    std::normal_distribution<double> normal;
+    Eigen::MatrixXcd a(dim, dim);
+    for (Eigen::Index i = 0; i < a.size(); ++i) a(i) = {normal(rng), normal(rng)};
+    return Eigen::HouseholderQR<Eigen::MatrixXcd>(a).householderQ();
+}
+
+// A random program on n qubits: a random one-qubit unitary on every qubit,
+// then random two-qubit unitaries on random pairs, near and far, so that
+// sites move; the dense state alongside.
+Entangled random_program(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Entangled e;
+    e.mps.init_state(0, 0, n);
+    e.dense = basis(n, 0);
+    for (size_t q = 0; q < n; ++q) {
+        const Eigen::MatrixXcd u = random_unitary(rng, 2);
+        e.mps.execute_one_qubit_gate(q, u);
+        e.dense = apply_matrix(e.dense, {q}, u);
+    }
+    for (size_t g = 0; g < 2 * n; ++g) {
+        const size_t q0 = rng() % n, q1 = (q0 + 1 + rng() % (n - 1)) % n;
+        const Eigen::MatrixXcd u = random_unitary(rng, 4);
+        e.mps.execute_two_qubit_gate(q0, q1, u);
+        e.dense = apply_matrix(e.dense, {q0, q1}, u);
+    }
+    return e;
 }
 
 }  // namespace
@@ -225,6 +256,71 @@ TEST(QStateMPSMeasure, ExpectationValuesOfOneQubitOperators) {
     expect_throw_with<std::runtime_error>([&] { mps.pmeasure(none, probs); }, "the qubit list is empty.");
     expect_throw_with<std::runtime_error>([&] { mps.density_matrix({0, 2}); },
                                           "qubit 2 is outside the register of 2 qubits.");
+}
+
+// Listed in site order, every sampled shot reads what measuring a copy of
+// the register qubit by qubit reads with the same draws; the register itself
+// keeps its state and its site order.
+TEST(QStateMPSMeasure, SampledShotsReadWhatCollapsingCopiesRead) {
+    struct Case {
+        size_t qubits;
+        unsigned seed;
+        std::vector<size_t> positions;  // measured site positions, ascending
+    };
+    const std::vector<Case> cases{
+        {5, 1, {0, 1, 2, 3, 4}},  // every site
+        {6, 2, {0, 2, 3, 5}},     // unmeasured sites between measured ones
+        {7, 3, {2, 3, 6}},        // unmeasured sites left of the first
+        {4, 4, {1}},
+        {8, 5, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    constexpr size_t kShots = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.qubits << " qubits, seed " << c.seed);
+        const QStateMPS mps = random_program(c.qubits, c.seed).mps;
+        std::vector<size_t> qubits;
+        for (size_t p : c.positions) qubits.push_back(mps.site_qubit[p]);
+        ASSERT_FALSE(std::is_sorted(mps.site_qubit.begin(), mps.site_qubit.end()));
+
+        QStateMPS sampled = mps;
+        set_simulation_seed(c.seed);
+        const auto shots = sampled.measure_all_noncollapsing(qubits, kShots);
+        set_simulation_seed(c.seed);
+        for (size_t shot = 0; shot < kShots; ++shot) {
+            QStateMPS copy = mps;
+            std::vector<size_t> expected;
+            for (size_t q : qubits) expected.push_back(static_cast<size_t>(copy.apply_measure(q)));
+            ASSERT_EQ(shots[shot], expected) << "shot " << shot;
+        }
+        EXPECT_EQ(sampled.site_qubit, mps.site_qubit);
+        EXPECT_EQ(max_distance(sampled.get_state_vector(), mps.get_state_vector()), 0.0);
+    }
+    clear_simulation_seed();
+}
+
+// In any list order, the outcome frequencies stay within 6 sigma of the
+// probabilities of the dense state.
+TEST(QStateMPSMeasure, SampledShotsFollowTheStateInAnyOrder) {
+    const std::vector<std::vector<size_t>> lists{{5, 0, 3}, {1, 4}, {2, 5, 1, 0, 4, 3}, {3}};
+    constexpr size_t kShots = 4000;
+    const Entangled e = random_program(6, 7);
+    set_simulation_seed(7);
+    for (const auto& qubits : lists) {
+        QStateMPS mps = e.mps;
+        const std::vector<double> probs = marginal(e.dense, qubits);
+        std::vector<size_t> counts(probs.size(), 0);
+        for (const auto& shot : mps.measure_all_noncollapsing(qubits, kShots)) {
+            size_t outcome = 0;
+            for (size_t i = 0; i < shot.size(); ++i) outcome |= shot[i] << i;
+            ++counts[outcome];
+        }
+        for (size_t outcome = 0; outcome < probs.size(); ++outcome) {
+            const double mean = kShots * probs[outcome], sigma = std::sqrt(mean * (1 - probs[outcome]));
+            EXPECT_LE(std::abs(double(counts[outcome]) - mean), 6 * sigma + 1e-9)
+                << "outcome " << outcome << " of " << ::testing::PrintToString(qubits);
+        }
+    }
+    clear_simulation_seed();
 }
 
 TEST(QStateMPSMeasure, NoncollapsingSamplesLeaveTheRegister) {

@@ -64,3 +64,25 @@ def test_refusals_reach_python_as_runtime_errors():
         machine.run(prog, 1)
     with pytest.raises(TypeError):
         machine.run(prog, -1)
+
+
+def test_w_state_from_far_apart_gates_samples_one_hot_outcomes_evenly():
+    # Qubit 0 hands 1/n of the excitation to each other qubit in turn through
+    # a controlled RY and a CNOT back: every two-qubit gate joins qubit 0 to
+    # a qubit further away, so the sites end far from sorted.
+    n, shots = 12, 3000
+    prog = vexil3.QProg().append(vexil3.create_gate("X", [0], []))
+    for i in range(1, n):
+        theta = 2 * np.arcsin(np.sqrt(1 / (n - i + 1)))
+        prog.append(vexil3.create_gate("RY", [i], [theta]).control([0]))
+        prog.append(vexil3.create_gate("CNOT", [i, 0], []))
+    for q in reversed(range(n)):
+        prog.measure(q, n - 1 - q)
+    machine = vexil3.MPSQVM()
+    machine.run(prog, shots)
+    counts = machine.result().counts
+    one_hot = {"0" * (n - 1 - c) + "1" + "0" * c for c in range(n)}
+    assert set(counts) <= one_hot and sum(counts.values()) == shots
+    sigma = np.sqrt(shots * (1 / n) * (1 - 1 / n))
+    for text in one_hot:
+        assert abs(counts.get(text, 0) - shots / n) <= 6 * sigma

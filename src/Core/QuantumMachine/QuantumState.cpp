@@ -89,8 +89,8 @@ bool read_out_bit(const std::vector<std::vector<double>>& read_out, int outcome,
     return sample_discrete_index(read_out_engine<Engine>(), read_out[static_cast<size_t>(outcome)]) != 0;
 }
 
-// `shots` samples of the measured qubits, each from a working copy of the
-// register, recorded as shots in ascending order of their outcome (bit j
+// `shots` samples of the measured qubits, drawn from the register without
+// collapsing it, recorded as shots in ascending order of their outcome (bit j
 // from the j-th measured qubit), as sampling from a probability list does:
 // the MPS engine never builds the amplitudes. Each bit passes through its
 // measurement's read-out matrix.
@@ -100,13 +100,21 @@ void record_register_samples(QStateMPS& engine, QResult& result, const std::vect
     if (shots > static_cast<size_t>(std::numeric_limits<int>::max()))
         VEXIL3_REPORT_ERROR("measure_noncollapsing", fmt::format("{} shots are too many to sample.", shots));
     const std::vector<size_t> qubits = sorted_distinct(measured_qubits);
+    const size_t count = measured_qubits.size();
+    std::vector<size_t> slot(count);  // measurement j reads sample entry slot[j]
+    std::vector<bool> exact(count);   // measurement j has the identity read-out
+    for (size_t j = 0; j < count; ++j) {
+        slot[j] = static_cast<size_t>(std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin());
+        exact[j] = is_identity_read_out(read_outs[j]);
+    }
     std::vector<std::vector<bool>> outcomes;  // bit j at entry L-1-j, so that the order of the lists is theirs
+    outcomes.reserve(shots);
     for (const std::vector<size_t>& sample : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
-        std::vector<bool>& bits = outcomes.emplace_back(measured_qubits.size());
-        for (size_t j = 0; j < measured_qubits.size(); ++j) {
-            const auto slot = std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin();
-            bits[bits.size() - 1 - j] =
-                read_out_bit<QStateMPS>(read_outs[j], sample[static_cast<size_t>(slot)] != 0 ? 1 : 0, measured_qubits[j]);
+        std::vector<bool>& bits = outcomes.emplace_back(count);
+        for (size_t j = 0; j < count; ++j) {
+            const int outcome = sample[slot[j]] != 0 ? 1 : 0;
+            bits[count - 1 - j] =
+                exact[j] ? outcome != 0 : read_out_bit<QStateMPS>(read_outs[j], outcome, measured_qubits[j]);
         }
     }
     std::sort(outcomes.begin(), outcomes.end());

@@ -84,7 +84,11 @@ public:
     int measure_one_collapsing(std::size_t qubit);
     // Sorts the register, then measures the qubits in list order.
     std::vector<std::size_t> apply_measure(std::vector<std::size_t> qubits);
-    // `shots` outcome lists, each from measuring a working copy.
+    // `shots` outcome lists (entry i: the i-th listed qubit), drawn from the
+    // conditional probabilities of the register, site by site from the left,
+    // one uniform draw per listed qubit; the register is neither changed nor
+    // copied. Listed in site order, a shot reads what measuring a working
+    // copy qubit by qubit (apply_measure) with the same draws would read.
     std::vector<std::vector<std::size_t>> measure_all_noncollapsing(std::vector<std::size_t> qubits, int shots);
 
     // probs[N]: the probability that listed qubit i reads bit i of N.
@@ -140,8 +144,6 @@ public:
     std::vector<Eigen::VectorXd> bond_values;  // entry p: the bond between positions p and p + 1
 
 private:
-    // A fresh register with this one's count, tensors, bonds and site order.
-    QStateMPS working_copy() const;
     const Eigen::VectorXd& left_bond(std::size_t position) const;
     const Eigen::VectorXd& right_bond(std::size_t position) const;
     // Contracts positions a and a + 1 with their outer bonds, applies the

@@ -111,12 +111,6 @@ void QStateMPS::init_state(const QStateMPS& other) {
     qubit_site = other.qubit_site;
 }
 
-QStateMPS QStateMPS::working_copy() const {
-    QStateMPS copy;
-    copy.init_state(*this);
-    return copy;
-}
-
 void QStateMPS::init_matrix_state(std::size_t n, const Eigen::MatrixXcd& m) {
     if (n == 0 || n >= 64 || m.rows() == 0 || m.cols() == 0 || m.cols() % (Eigen::Index{1} << n) != 0)
         VEXIL3_REPORT_ERROR("init_matrix_state", fmt::format("a {} x {} matrix does not hold {} sites.", m.rows(),

@@ -11,6 +11,7 @@
 
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/RandomSources.h"
+#include "MPSShotSampler.h"
 #include "MPSSupport.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/Uint128.h"
@@ -94,9 +95,30 @@ std::vector<std::vector<std::size_t>> QStateMPS::measure_all_noncollapsing(std::
         VEXIL3_REPORT_ERROR("measure_all_noncollapsing", fmt::format("the shot count {} is negative.", shots));
     check_qubits(qubits, "measure_all_noncollapsing");
     std::vector<std::vector<std::size_t>> results(static_cast<std::size_t>(shots));
-    if (shots == 0) return results;
-    sort_sites_if_needed();
-    for (auto& outcome : results) outcome = working_copy().apply_measure(qubits);
+    if (shots == 0 || qubits.empty()) return results;
+
+    // The listed qubits are decided in the register's site order, whatever
+    // it is (sorting the sites would re-split every bond they cross): by_site[j]
+    // is the list slot of the j-th measured site from the left.
+    std::vector<std::size_t> by_site(qubits.size());
+    std::iota(by_site.begin(), by_site.end(), std::size_t{0});
+    std::sort(by_site.begin(), by_site.end(),
+              [&](std::size_t a, std::size_t b) { return qubit_site[qubits[a]] < qubit_site[qubits[b]]; });
+    std::vector<std::size_t> positions(qubits.size());
+    for (std::size_t j = 0; j < by_site.size(); ++j) positions[j] = qubit_site[qubits[by_site[j]]];
+
+    const MPSShotSampler sampler(*this, positions);
+    const std::size_t batch = sampler.batch_shots(), k = qubits.size();
+    std::vector<double> uniforms;
+    for (std::size_t done = 0; done < results.size();) {
+        uniforms.resize(std::min(batch, results.size() - done) * k);
+        for (double& u : uniforms) u = random_generator19937(0.0, 1.0);
+        for (const std::vector<std::size_t>& site_outcomes : sampler.sample(uniforms)) {
+            std::vector<std::size_t>& outcome = results[done++];
+            outcome.resize(k);
+            for (std::size_t j = 0; j < k; ++j) outcome[by_site[j]] = site_outcomes[j];
+        }
+    }
     return results;
 }
 
