@@ -7,7 +7,9 @@
 //   amplitude c of L neighbouring groups, and each output is
 //       sum over c of  x_c * re m(r,c) + x~_c * im m(r,c),   x~ = (-im, re),
 //   with the matrix entries broadcast: two fused multiply-adds per register
-//   and matrix entry, and one independent chain per output row.
+//   and matrix entry, and one independent chain per output row. Entries
+//   known to be zero (between values of targets the matrix keeps) are left
+//   out at compile time.
 // - `dense_lanes`: with targets or controls below log2 L, the registers
 //   hold the lanes' own local amplitudes and neighbouring groups together.
 // A register never holds more than 8 complex numbers (3 bits), so a state of
@@ -51,7 +53,9 @@ std::vector<T> entry_parts(const std::vector<std::complex<double>>& m) {
     return parts;
 }
 
-template <typename T, std::size_t Lanes, std::size_t K>
+// Kept > 0: the matrix never changes its last Kept targets, so the entries
+// between rows and columns that differ in them are zero and are skipped.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
 [[gnu::always_inline]] inline void dense_runs(std::complex<T>* p, const GroupRuns& runs,
                                               const std::uint64_t* offsets, const T* parts, std::uint64_t begin,
                                               std::uint64_t end) {
@@ -81,6 +85,7 @@ template <typename T, std::size_t Lanes, std::size_t K>
                 for (std::size_t c = 0; c < D; ++c) {
                     const Register turned = __builtin_shuffle(x[c], swap) * sign;
                     for (std::size_t r = 0; r < Rows; ++r) {
+                        if (((first + r) ^ c) >> (K - Kept)) continue;
                         const T* e = parts + 2 * ((first + r) * D + c);
                         sum[r] += x[c] * e[0];
                         turned_sum[r] += turned * e[1];
