@@ -70,31 +70,41 @@ struct FixedQubits {
     }
 };
 
-// Registers, lanes and local indices of the targets below `lane_bits`.
+// Registers, lanes and local indices of the targets below `lane_bits`; the
+// last `kept` targets are kept by the matrix.
 Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bits) {
-    std::vector<std::size_t> high, low;  // positions j in the target list
-    for (std::size_t j = 0; j < gate.targets.size(); ++j) (gate.targets[j] < lane_bits ? low : high).push_back(j);
+    std::vector<std::size_t> high, changed;  // positions j in the target list
     Kernels::Simd::LaneLayout layout;
-    for (std::size_t j : low) layout.target_lanes |= std::size_t{1} << gate.targets[j];
+    const std::size_t first_kept = gate.targets.size() - gate.kept;
+    for (std::size_t j = 0; j < gate.targets.size(); ++j) {
+        const std::size_t lane = std::size_t{1} << gate.targets[j];
+        if (gate.targets[j] >= lane_bits) high.push_back(j);
+        else if (j >= first_kept) layout.kept_lanes |= lane;
+        else changed.push_back(j), layout.target_lanes |= lane;
+    }
     for (std::size_t h = 0; h < (std::size_t{1} << high.size()); ++h) {
         std::uint64_t offset = 0;
+        std::size_t local = 0;
         for (std::size_t k = 0; k < high.size(); ++k)
-            if ((h >> k) & 1) offset |= std::uint64_t{1} << gate.targets[high[k]];
+            if ((h >> k) & 1) {
+                offset |= std::uint64_t{1} << gate.targets[high[k]];
+                local |= std::size_t{1} << high[k];
+            }
         layout.high_offsets.push_back(offset);
+        layout.high_local.push_back(local);
     }
-    for (std::size_t q = 0; q < (std::size_t{1} << low.size()); ++q) {
+    for (std::size_t q = 0; q < (std::size_t{1} << changed.size()); ++q) {
         std::size_t lanes = 0;
-        for (std::size_t k = 0; k < low.size(); ++k)
-            if ((q >> k) & 1) lanes |= std::size_t{1} << gate.targets[low[k]];
+        for (std::size_t k = 0; k < changed.size(); ++k)
+            if ((q >> k) & 1) lanes |= std::size_t{1} << gate.targets[changed[k]];
         layout.low_patterns.push_back(lanes);
     }
-    for (std::size_t h = 0; h < layout.high_offsets.size(); ++h)
-        for (std::size_t q = 0; q < layout.low_patterns.size(); ++q) {
-            std::size_t local = 0;
-            for (std::size_t k = 0; k < high.size(); ++k) local |= ((h >> k) & 1) << high[k];
-            for (std::size_t k = 0; k < low.size(); ++k) local |= ((q >> k) & 1) << low[k];
-            layout.local_index.push_back(local);
-        }
+    for (std::size_t l = 0; l < (std::size_t{1} << lane_bits); ++l) {
+        std::size_t local = 0;
+        for (std::size_t j = 0; j < gate.targets.size(); ++j)
+            if (gate.targets[j] < lane_bits && ((l >> gate.targets[j]) & 1)) local |= std::size_t{1} << j;
+        layout.lane_local.push_back(local);
+    }
     std::size_t low_controls = 0;
     for (std::size_t c : gate.controls)
         if (c < lane_bits) low_controls |= std::size_t{1} << c;
@@ -159,6 +169,27 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
     Kernels::Simd::dense_runs<T, Lanes, K, Kept>(p, runs, offsets, parts, begin, end);
 }
 
+// The lanes kernel for `changed` targets inside the registers that the
+// matrix changes and `kept` that it keeps, one kernel per pair, so that its
+// loops have fixed bounds.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LaneBits, std::size_t Changed = 0,
+          std::size_t Kept = 0>
+[[gnu::always_inline]] inline void dense_lanes_for(std::size_t changed, std::size_t kept, std::complex<T>* p,
+                                                   const Kernels::Simd::GroupRuns& runs,
+                                                   const Kernels::Simd::LaneLayout& layout, const T* table,
+                                                   std::uint64_t begin, std::uint64_t end) {
+    if constexpr (Changed + Kept <= LaneBits && Changed + Kept <= K) {
+        if (changed == Changed && kept == Kept)
+            return Kernels::Simd::dense_lanes<T, Lanes, K, Changed, Kept>(p, runs, layout, table, begin, end);
+        if constexpr (Kept < LaneBits)
+            return dense_lanes_for<T, Lanes, K, LaneBits, Changed, Kept + 1>(changed, kept, p, runs, layout, table,
+                                                                            begin, end);
+    }
+    if constexpr (Changed < LaneBits)
+        return dense_lanes_for<T, Lanes, K, LaneBits, Changed + 1, 0>(changed, kept, p, runs, layout, table, begin,
+                                                                      end);
+}
+
 // Part `part` of `parts` of the gate's runs, so that each thread of a pass
 // walks its own share of the prepared gate.
 template <typename T, std::size_t K, std::size_t Bytes>
@@ -171,19 +202,9 @@ template <typename T, std::size_t K, std::size_t Bytes>
     if (!gate.in_lanes)
         return dense_runs_keeping<T, Lanes, K>(gate.kept, p, runs, gate.offsets.data(), gate.entries.data(),
                                                slice.begin, slice.end);
-    const std::uint64_t first = slice.begin, last = slice.end;
-    const T* table = gate.table.data();
-    // One kernel per count of targets inside the registers, so that its loops have fixed bounds.
-    switch (std::bit_width(gate.layout.low_patterns.size()) - 1) {
-        case 0: return Kernels::Simd::dense_lanes<T, Lanes, K, 0>(p, runs, gate.layout, table, first, last);
-        case 1: return Kernels::Simd::dense_lanes<T, Lanes, K, 1>(p, runs, gate.layout, table, first, last);
-        case 2:
-            if constexpr (LaneBits >= 2) return Kernels::Simd::dense_lanes<T, Lanes, K, 2>(p, runs, gate.layout, table, first, last);
-            break;
-        default:
-            if constexpr (LaneBits >= 3) return Kernels::Simd::dense_lanes<T, Lanes, K, 3>(p, runs, gate.layout, table, first, last);
-            break;
-    }
+    return dense_lanes_for<T, Lanes, K, LaneBits>(std::popcount(gate.layout.target_lanes),
+                                                  std::popcount(gate.layout.kept_lanes), p, runs, gate.layout,
+                                                  gate.table.data(), slice.begin, slice.end);
 }
 
 template <typename T, std::size_t K>

@@ -103,19 +103,23 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
 // For `dense_lanes`: targets below log2 L lie inside the registers. Lane l of
 // a register is the amplitude whose lowest bits are l; a register is named by
 // the high part h of the local index (its targets at or above log2 L), and
-// the low part p ranges over the lanes' target bits.
+// the low part p ranges over the lane bits of the targets the matrix changes.
+// A target inside the registers that the matrix keeps takes no part in p:
+// each lane reads its own value of it.
 struct LaneLayout {
     std::vector<std::uint64_t> high_offsets;  // per h: the sum of 2^target over its set high bits
-    std::vector<std::size_t> low_patterns;    // per p: the lane bits of the low targets
-    std::vector<std::size_t> local_index;     // [h * P + p]: the local index of (h, p)
-    std::size_t target_lanes = 0;             // the lane bits that are targets
+    std::vector<std::size_t> high_local;      // per h: its bits in the local index
+    std::vector<std::size_t> low_patterns;    // per p: the lane bits of the changed low targets
+    std::vector<std::size_t> lane_local;      // per lane: the local index bits of its low targets
+    std::size_t target_lanes = 0;             // the lane bits of the low targets the matrix changes
+    std::size_t kept_lanes = 0;               // the lane bits of the low targets it keeps
     std::size_t active_lanes = 0;             // lanes whose low controls are all set, one bit per lane
 };
 
 // The table of `dense_lanes`: for output register h_r, input register h_c
 // and low pattern p, the Lanes lanes of re m(r, c) repeated in both parts of
 // each complex lane, then those of im m(r, c); lane l has r = (h_r, l's
-// target bits) and c = (h_c, p).
+// target bits) and c = (h_c, p and l's kept target bits).
 template <typename T>
 std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::size_t d, const LaneLayout& layout,
                               std::size_t lanes) {
@@ -123,17 +127,13 @@ std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::s
     const std::size_t rows_per_register = lanes / 2;
     std::vector<T> table(h_count * h_count * p_count * 2 * lanes);
     T* out = table.data();
-    auto pattern_of_lane = [&](std::size_t l) {
-        for (std::size_t q = 0; q < p_count; ++q)
-            if (layout.low_patterns[q] == (l & layout.target_lanes)) return q;
-        return std::size_t{0};
-    };
     for (std::size_t hr = 0; hr < h_count; ++hr)
         for (std::size_t hc = 0; hc < h_count; ++hc)
             for (std::size_t p = 0; p < p_count; ++p) {
-                const std::size_t c = layout.local_index[hc * p_count + p];
                 for (std::size_t l = 0; l < rows_per_register; ++l) {
-                    const std::size_t r = layout.local_index[hr * p_count + pattern_of_lane(l)];
+                    const std::size_t r = layout.high_local[hr] | layout.lane_local[l];
+                    const std::size_t c =
+                        layout.high_local[hc] | layout.lane_local[(l & layout.kept_lanes) | layout.low_patterns[p]];
                     const std::complex<double> e = m[r * d + c];
                     out[2 * l] = out[2 * l + 1] = T(e.real());
                     out[lanes + 2 * l] = out[lanes + 2 * l + 1] = T(e.imag());
@@ -144,11 +144,12 @@ std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::s
 }
 
 // Targets inside the registers: every input register is permuted once per
-// low pattern p (lane l reads lane (l without its target bits) | p), and the
-// products with the lane-wise matrix entries are summed as in `dense_runs`.
-// Lanes whose low controls are not all set keep their amplitudes. Bases come
-// from `runs` with every qubit below log2 L fixed.
-template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
+// low pattern p (lane l reads lane (l without its changed target bits) | p),
+// and the products with the lane-wise matrix entries are summed as in
+// `dense_runs`. LowTargets targets inside the registers are changed by the
+// matrix and LowKept kept. Lanes whose low controls are not all set keep
+// their amplitudes. Bases come from `runs` with every qubit below log2 L fixed.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, std::size_t LowKept = 0>
 [[gnu::always_inline]] inline void dense_lanes(std::complex<T>* p, const GroupRuns& runs, const LaneLayout& layout,
                                                const T* table, std::uint64_t begin, std::uint64_t end) {
     typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
@@ -156,7 +157,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
     typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
     constexpr std::size_t D = std::size_t{1} << K;
     constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
-    constexpr std::size_t h_count = D >> LowTargets, p_count = std::size_t{1} << LowTargets;
+    constexpr std::size_t h_count = D >> (LowTargets + LowKept), p_count = std::size_t{1} << LowTargets;
     constexpr std::size_t rows = h_count < RowLimit ? h_count : RowLimit;
     Mask read[p_count], read_turned[p_count], active;
     Register sign;
