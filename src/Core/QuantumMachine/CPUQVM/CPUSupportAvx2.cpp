@@ -169,25 +169,45 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
     Kernels::Simd::dense_runs<T, Lanes, K, Kept>(p, runs, offsets, parts, begin, end);
 }
 
+// The lanes kernel for the largest count of kept targets above the
+// registers it is compiled for that does not exceed `high_kept` (all of them
+// up to four targets, none for five).
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Changed, std::size_t Kept,
+          std::size_t HighKept = 0>
+[[gnu::always_inline]] inline void dense_lanes_keeping(std::size_t high_kept, std::complex<T>* p,
+                                                       const Kernels::Simd::GroupRuns& runs,
+                                                       const Kernels::Simd::LaneLayout& layout, const T* table,
+                                                       std::uint64_t begin, std::uint64_t end) {
+    constexpr std::size_t high = K - Changed - Kept;
+    constexpr std::size_t most_kept = K >= 5 || high == 0 ? 0 : high - 1;
+    if constexpr (HighKept < most_kept) {
+        if (high_kept > HighKept)
+            return dense_lanes_keeping<T, Lanes, K, Changed, Kept, HighKept + 1>(high_kept, p, runs, layout, table,
+                                                                              begin, end);
+    }
+    Kernels::Simd::dense_lanes<T, Lanes, K, Changed, Kept, HighKept>(p, runs, layout, table, begin, end);
+}
+
 // The lanes kernel for `changed` targets inside the registers that the
 // matrix changes and `kept` that it keeps, one kernel per pair, so that its
 // loops have fixed bounds.
 template <typename T, std::size_t Lanes, std::size_t K, std::size_t LaneBits, std::size_t Changed = 0,
           std::size_t Kept = 0>
-[[gnu::always_inline]] inline void dense_lanes_for(std::size_t changed, std::size_t kept, std::complex<T>* p,
+[[gnu::always_inline]] inline void dense_lanes_for(std::size_t changed, std::size_t kept, std::size_t high_kept,
+                                                   std::complex<T>* p,
                                                    const Kernels::Simd::GroupRuns& runs,
                                                    const Kernels::Simd::LaneLayout& layout, const T* table,
                                                    std::uint64_t begin, std::uint64_t end) {
     if constexpr (Changed + Kept <= LaneBits && Changed + Kept <= K) {
         if (changed == Changed && kept == Kept)
-            return Kernels::Simd::dense_lanes<T, Lanes, K, Changed, Kept>(p, runs, layout, table, begin, end);
+            return dense_lanes_keeping<T, Lanes, K, Changed, Kept>(high_kept, p, runs, layout, table, begin, end);
         if constexpr (Kept < LaneBits)
-            return dense_lanes_for<T, Lanes, K, LaneBits, Changed, Kept + 1>(changed, kept, p, runs, layout, table,
-                                                                            begin, end);
+            return dense_lanes_for<T, Lanes, K, LaneBits, Changed, Kept + 1>(changed, kept, high_kept, p, runs,
+                                                                            layout, table, begin, end);
     }
     if constexpr (Changed < LaneBits)
-        return dense_lanes_for<T, Lanes, K, LaneBits, Changed + 1, 0>(changed, kept, p, runs, layout, table, begin,
-                                                                      end);
+        return dense_lanes_for<T, Lanes, K, LaneBits, Changed + 1, 0>(changed, kept, high_kept, p, runs, layout,
+                                                                      table, begin, end);
 }
 
 // Part `part` of `parts` of the gate's runs, so that each thread of a pass
@@ -202,9 +222,10 @@ template <typename T, std::size_t K, std::size_t Bytes>
     if (!gate.in_lanes)
         return dense_runs_keeping<T, Lanes, K>(gate.kept, p, runs, gate.offsets.data(), gate.entries.data(),
                                                slice.begin, slice.end);
-    return dense_lanes_for<T, Lanes, K, LaneBits>(std::popcount(gate.layout.target_lanes),
-                                                  std::popcount(gate.layout.kept_lanes), p, runs, gate.layout,
-                                                  gate.table.data(), slice.begin, slice.end);
+    const std::size_t low_kept = std::popcount(gate.layout.kept_lanes);
+    return dense_lanes_for<T, Lanes, K, LaneBits>(std::popcount(gate.layout.target_lanes), low_kept,
+                                                  gate.kept - low_kept, p, runs, gate.layout, gate.table.data(),
+                                                  slice.begin, slice.end);
 }
 
 template <typename T, std::size_t K>

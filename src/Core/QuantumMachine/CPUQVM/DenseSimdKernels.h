@@ -147,9 +147,12 @@ std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::s
 // low pattern p (lane l reads lane (l without its changed target bits) | p),
 // and the products with the lane-wise matrix entries are summed as in
 // `dense_runs`. LowTargets targets inside the registers are changed by the
-// matrix and LowKept kept. Lanes whose low controls are not all set keep
-// their amplitudes. Bases come from `runs` with every qubit below log2 L fixed.
-template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, std::size_t LowKept = 0>
+// matrix and LowKept kept; HighKept targets above them are kept too (the top
+// bits of h), and the zero entries between their values are left out. Lanes
+// whose low controls are not all set keep their amplitudes. Bases come from
+// `runs` with every qubit below log2 L fixed.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, std::size_t LowKept = 0,
+          std::size_t HighKept = 0>
 [[gnu::always_inline]] inline void dense_lanes(std::complex<T>* p, const GroupRuns& runs, const LaneLayout& layout,
                                                const T* table, std::uint64_t begin, std::uint64_t end) {
     typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
@@ -184,6 +187,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, 
                     const Register moved = __builtin_shuffle(x[hc], read[q]);
                     const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
                     for (std::size_t r = 0; r < rows; ++r) {
+                        if (((first + r) ^ hc) >> (K - LowTargets - LowKept - HighKept)) continue;
                         const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
                         Register re, im;
                         std::memcpy(&re, e, sizeof(Register));
