@@ -27,8 +27,9 @@ struct SplitMatrix {
 // k known at compile time (1 to 5), on the groups begin .. end - 1: each run
 // of consecutive groups is walked with one pointer per local amplitude, so
 // that the loop over the run is straight-line code over contiguous memory
-// that the compiler vectorises.
-template <std::size_t K, typename T>
+// that the compiler vectorises. Kept > 0: the matrix never changes its last
+// Kept targets, and the zero entries between their values are left out.
+template <std::size_t K, typename T, std::size_t Kept = 0>
 VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
                                             std::uint64_t end, const SplitMatrix<K, T>& m) {
     constexpr std::size_t D = SplitMatrix<K, T>::D;
@@ -48,6 +49,7 @@ VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayou
             for (std::size_t r = 0; r < D; ++r) {
                 T sum_re = 0, sum_im = 0;
                 for (std::size_t c = 0; c < D; ++c) {
+                    if ((r ^ c) >> (K - Kept)) continue;
                     sum_re += m_re[r * D + c] * re[c] - m_im[r * D + c] * im[c];
                     sum_im += m_re[r * D + c] * im[c] + m_im[r * D + c] * re[c];
                 }
@@ -59,7 +61,7 @@ VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayou
 }
 
 // The matrix split once, then every group of the pass.
-template <std::size_t K, typename T>
+template <std::size_t K, typename T, std::size_t Kept = 0>
 void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
                  const std::vector<std::complex<T>>& m) {
     SplitMatrix<K, T> split;
@@ -68,7 +70,9 @@ void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std
         split.re[k] = m[k].real();
         split.im[k] = m[k].imag();
     }
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { dense_fixed_range<K>(p, g, begin, end, split); });
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        dense_fixed_range<K, T, Kept>(p, g, begin, end, split);
+    });
 }
 
 // A matrix with one non-zero entry in each row and column on k targets (a

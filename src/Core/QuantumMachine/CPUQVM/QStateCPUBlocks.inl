@@ -39,7 +39,11 @@ template <typename T>
 void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets) {
     switch (targets.size()) {
         case 1: return _single_qubit_normal_unitary(targets[0], controls, m, false);
-        case 2: return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
+        case 2:
+            if (kept_targets == 0) return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
+            // two 2 x 2 matrices on the first target, the second choosing between them
+            return Kernels::dense_fixed<2, T, 1>(_data(), _layout(targets, controls), Kernels::local_offsets(targets),
+                                                 Kernels::narrow_matrix<T>(m));
         default: break;
     }
     if (!is_supported_avx2()) return _apply_dense(targets, controls, m, false);
