@@ -4,13 +4,20 @@
 // fusion, with fusion and with collect_nq_blocks(4) on the state-vector
 // engine (the time to fuse or block included). Beside them, the engine's dense
 // kernels on three, four and five targets against a plain pass that reads
-// and writes every amplitude once ("vs_pass"). Single-threaded.
+// and writes every amplitude once ("vs_pass"). Single-threaded, but for
+// `fused_against_unfused`, which times the unfused run, fusion with the
+// fused run, and blocking with the blocked run side by side at one thread
+// and at all threads.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <complex>
 #include <random>
+#include <vector>
+
+#include <omp.h>
 
 #include <Eigen/Dense>
 
@@ -114,6 +121,50 @@ void blocks_and_run(benchmark::State& state) {
     state.counters["gates_after"] = double(blocks);
 }
 
+// The 20-qubit, 1000-gate run three ways in each iteration, one after the
+// other so that the machine's load weighs on all alike: unfused, fusion then
+// the fused run, collect_nq_blocks(4) then the blocked run. The counters are
+// the medians over the iterations of each time and of its ratio to the
+// unfused run; the second argument is the thread count.
+void fused_against_unfused(benchmark::State& state) {
+    const QCircuit circuit = rotations_and_neighbour_pairs(20, 1000, 3);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    CPUQVM<double> machine;
+    machine.init_state(std::vector<std::complex<double>>(size_t{1} << 20, 0.0));
+    machine.current_state()[0] = 1;
+    auto seconds_of = [](auto&& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> unfused, fused, blocked, fused_ratio, blocked_ratio;
+    for (auto _ : state) {
+        unfused.push_back(seconds_of([&] { benchmark::DoNotOptimize(machine.evolve(circuit).data()); }));
+        fused.push_back(seconds_of([&] {
+            QCircuit copy = circuit;
+            copy.fusion();
+            benchmark::DoNotOptimize(machine.evolve(copy).data());
+        }));
+        blocked.push_back(seconds_of([&] {
+            const QCircuit blocks = QProg(circuit).collect_nq_blocks(4).to_circuit();
+            benchmark::DoNotOptimize(machine.evolve(blocks).data());
+        }));
+        fused_ratio.push_back(fused.back() / unfused.back());
+        blocked_ratio.push_back(blocked.back() / unfused.back());
+    }
+    omp_set_num_threads(saved);
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["unfused_ms"] = median(unfused) * 1e3;
+    state.counters["fused_ms"] = median(fused) * 1e3;
+    state.counters["blocked_ms"] = median(blocked) * 1e3;
+    state.counters["fused_vs_unfused"] = median(fused_ratio);
+    state.counters["blocked_vs_unfused"] = median(blocked_ratio);
+}
+
 // Seconds of one plain pass over 2^n double amplitudes.
 double plain_pass_seconds(std::vector<std::complex<double>>& amplitudes) {
     constexpr int kPasses = 20;
@@ -158,4 +209,10 @@ BENCHMARK(collect_blocks_time)->Apply(fusion_sizes)->Unit(benchmark::kMillisecon
 BENCHMARK(run_unfused)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(fuse_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(blocks_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(fused_against_unfused)
+    ->Arg(1)
+    ->Arg(omp_get_num_procs())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseRealTime();
 BENCHMARK(dense_targets)->ArgsProduct({{3, 4, 5}, {20, 24}})->Unit(benchmark::kMillisecond)->MinTime(0.3);

@@ -365,6 +365,52 @@ TEST(Fusion, WideRegistersAgreeFromRandomProductStates) {
     }
 }
 
+// Counts of `shots` seeded shots of the program with every qubit measured at the end.
+std::unordered_map<std::string, size_t> seeded_counts(QProg prog, size_t n, size_t shots) {
+    for (size_t q = 0; q < n; ++q) prog.append(measure(q, q));
+    set_simulation_seed(3101);
+    CPUQVM<double> machine;
+    machine.run(prog, shots);
+    clear_simulation_seed();
+    return machine.result().m_counts;
+}
+
+// Fused programs and programs of 2- to 5-qubit blocks give the amplitudes of
+// the program they came from (to 1e-12) and, for one seed, its counts. The
+// gates are of every kind, daggered and controlled; blocks take gates on at
+// most two qubits, fusion also nested circuits and three-qubit gates. At 15
+// qubits the passes are split over threads (amplitudes only).
+TEST(Fusion, FusedAndBlockedProgramsRunAsTheirSource) {
+    std::mt19937 rng(3101);
+    for (const size_t n : {5, 9, 15}) {
+        const size_t gates = n < 15 ? 150 : 40;
+        QCircuit narrow;
+        while (narrow.operations.size() < gates) {
+            const QGate gate = random_gate(rng, n);
+            if (gate.qubits_num() <= 2) narrow.append_gate(gate);
+        }
+        const QCircuit nested = random_nested_circuit(rng, n, gates);
+        std::vector<std::pair<std::string, std::pair<QCircuit, QProg>>> variants;
+        for (const auto& [name, circuit] : {std::pair{"narrow", narrow}, std::pair{"nested", nested}}) {
+            QProg fused{circuit};
+            fused.fusion();
+            variants.push_back({std::string(name) + ", fused", {circuit, fused}});
+        }
+        for (const int k : {2, 3, 4, 5})
+            variants.push_back({"blocks of " + std::to_string(k), {narrow, QProg(narrow).collect_nq_blocks(k)}});
+        const Amplitudes start = random_state(rng, n);
+        for (const auto& [name, pair] : variants) {
+            const auto& [source, rewritten] = pair;
+            ASSERT_LT(rewritten.gate_operations(false).size(), source.gate_operations(false).size()) << name;
+            CPUQVM<double> machine;
+            machine.init_state(start);
+            const Amplitudes expected = machine.evolve(source, start);
+            EXPECT_LT(distance(machine.evolve(rewritten.to_circuit(), start), expected), 1e-12) << name << ", " << n;
+            if (n < 15) EXPECT_EQ(seeded_counts(rewritten, n, 2000), seeded_counts(QProg(source), n, 2000)) << name;
+        }
+    }
+}
+
 TEST(Fusion, MeasurementsKrausAndProjectorsStayInPlace) {
     const Karus damping({1}, {{1, 0, 0, std::sqrt(0.7)}, {0, std::sqrt(0.3), 0, 0}});
     QProg prog;

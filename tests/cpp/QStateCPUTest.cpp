@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
@@ -445,4 +446,153 @@ TEST(QStateCPUKernels, VectorisedMultiTargetKernelsMatchTheGeneralPass) {
         expect_simd_matches_general<float>(1e-5);
     }
     restrict_simd_to_avx2(false);
+}
+
+// ---- blocks of fused and blocked programs ------------------------------------------
+
+namespace {
+
+// A unitary on k local qubits that never changes the bits of `kept_mask`:
+// one random unitary on the other bits per value of the kept ones.
+Eigen::MatrixXcd keeping_bits(std::size_t k, std::size_t kept_mask, std::mt19937_64& rng) {
+    const std::size_t d = std::size_t{1} << k;
+    Qubits changed;
+    for (std::size_t j = 0; j < k; ++j)
+        if (!((kept_mask >> j) & 1u)) changed.push_back(j);
+    Eigen::MatrixXcd m = Eigen::MatrixXcd::Zero(d, d);
+    for (std::size_t s = 0; s < d; ++s) {
+        if (s & ~kept_mask) continue;  // one value of the kept bits
+        const Eigen::MatrixXcd e = embed(k, random_unitary(std::size_t{1} << changed.size(), rng), changed, {});
+        for (std::size_t r = 0; r < d; ++r)
+            for (std::size_t c = 0; c < d; ++c)
+                if ((r & kept_mask) == s && (c & kept_mask) == s) m(r, c) = e(r, c);
+    }
+    return m;
+}
+
+Eigen::MatrixXcd random_phases(std::size_t d, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> angle(-3.0, 3.0);
+    Eigen::MatrixXcd m = Eigen::MatrixXcd::Zero(d, d);
+    for (std::size_t r = 0; r < d; ++r) m(r, r) = std::polar(1.0, angle(rng));
+    return m;
+}
+
+Eigen::MatrixXcd phased_permutation(std::size_t d, std::mt19937_64& rng) {
+    std::vector<std::size_t> sources(d);
+    for (std::size_t r = 0; r < d; ++r) sources[r] = r;
+    std::shuffle(sources.begin(), sources.end(), rng);
+    const Eigen::MatrixXcd phases = random_phases(d, rng);
+    Eigen::MatrixXcd m = Eigen::MatrixXcd::Zero(d, d);
+    for (std::size_t r = 0; r < d; ++r) m(r, sources[r]) = phases(r, r);
+    return m;
+}
+
+using Form = Kernels::BlockPlan::Form;
+
+struct BlockCase {
+    const char* name;
+    Qubits targets, controls;
+    std::function<Eigen::MatrixXcd(std::mt19937_64&)> matrix;
+    std::size_t found_controls;  // targets the plan turns into controls
+    Form form;
+    std::size_t kept;  // dense: targets the matrix keeps
+};
+
+const std::vector<BlockCase>& block_cases() {
+    static const std::vector<BlockCase> cases = {
+        {"dense, three high targets", {5, 3, 8}, {}, [](auto& rng) { return random_unitary(8, rng); }, 0, Form::Dense, 0},
+        {"dense, targets inside a register", {0, 1, 6}, {}, [](auto& rng) { return random_unitary(8, rng); }, 0,
+         Form::Dense, 0},
+        {"dense, five targets under a control", {0, 4, 2, 8, 6}, {3},
+         [](auto& rng) { return random_unitary(32, rng); }, 0, Form::Dense, 0},
+        {"one kept target", {2, 5, 7}, {}, [](auto& rng) { return keeping_bits(3, 0b010, rng); }, 0, Form::Dense, 1},
+        {"two kept targets, one inside a register", {6, 0, 4}, {},
+         [](auto& rng) { return keeping_bits(3, 0b011, rng); }, 0, Form::Dense, 2},
+        {"four targets, three kept", {1, 3, 5, 7}, {}, [](auto& rng) { return keeping_bits(4, 0b1110, rng); }, 0,
+         Form::Dense, 3},
+        {"a kept and a changed target inside a register", {1, 0, 5}, {2},
+         [](auto& rng) { return keeping_bits(3, 0b010, rng); }, 0, Form::Dense, 1},
+        {"kept targets above a changed one inside a register", {0, 5, 7, 3}, {},
+         [](auto& rng) { return keeping_bits(4, 0b0110, rng); }, 0, Form::Dense, 2},
+        {"identity on a 0 half", {4, 6, 2}, {}, [](auto& rng) { return embed(3, random_unitary(4, rng), {0, 2}, {1}); },
+         1, Form::Dense, 0},
+        {"two such targets and a kept one", {3, 8, 1, 5}, {},
+         [](auto& rng) { return embed(4, random_unitary(2, rng), {2}, {0, 3}); }, 2, Form::Dense, 1},
+        {"a phase under every other target", {7, 2, 5}, {4},
+         [](auto& rng) { return embed(3, random_phases(2, rng), {2}, {0, 1}); }, 2, Form::PhasedPermutation, 0},
+        {"diagonal", {0, 5, 3, 8}, {}, [](auto& rng) { return random_phases(16, rng); }, 0, Form::PhasedPermutation, 0},
+        {"phased permutation", {2, 1, 7}, {}, [](auto& rng) { return phased_permutation(8, rng); }, 0,
+         Form::PhasedPermutation, 0},
+        {"phased permutation on five targets", {8, 0, 3, 1, 6}, {2}, [](auto& rng) { return phased_permutation(32, rng); },
+         0, Form::PhasedPermutation, 0},
+        {"permutation under a found control", {4, 0}, {},
+         [](auto& rng) { return embed(2, phased_permutation(2, rng), {1}, {0}); }, 1, Form::PhasedPermutation, 0},
+        {"one target", {3}, {}, [](auto& rng) { return random_unitary(2, rng); }, 0, Form::Dense, 0},
+        {"identity", {1, 6}, {}, [](auto&) { return Eigen::MatrixXcd::Identity(4, 4); }, 1, Form::PhasedPermutation, 0},
+    };
+    return cases;
+}
+
+}  // namespace
+
+// Each form of a block against the block's matrix expanded onto the register,
+// with the plan the engine follows for it.
+TEST(QStateCPUBlocks, EachFormActsAsTheExpandedMatrix) {
+    constexpr std::size_t n = 9;
+    std::mt19937_64 rng(31);
+    for (const bool avx2_only : {false, true}) {
+        restrict_simd_to_avx2(avx2_only);
+        for (const BlockCase& c : block_cases()) {
+            const Eigen::MatrixXcd u = c.matrix(rng);
+            const Kernels::BlockPlan plan = Kernels::plan_block(c.targets, flatten(u));
+            EXPECT_EQ(plan.controls.size(), c.found_controls) << c.name;
+            EXPECT_EQ(plan.form, c.form) << c.name;
+            EXPECT_EQ(plan.kept_targets, c.kept) << c.name;
+            const Eigen::VectorXcd start = random_state(n, rng);
+            for (const bool dagger : {false, true}) {
+                const Eigen::VectorXcd expected = embed(n, dagger ? Eigen::MatrixXcd(u.adjoint()) : u, c.targets, c.controls) * start;
+                QStateCPU<double> engine;
+                engine.init_state(n, to_flat(start));
+                engine.apply_block(c.targets, c.controls, flatten(u), dagger);
+                EXPECT_LT(max_distance(engine.current_state(), expected), 1e-12) << c.name << ", dagger " << dagger;
+                QStateCPU<float> narrow;
+                narrow.init_state(n, to_flat(start));
+                narrow.apply_block(c.targets, c.controls, flatten(u), dagger);
+                EXPECT_LT(max_distance(narrow.get_state_vector(), expected), 1e-5) << c.name << ", float";
+            }
+        }
+    }
+    restrict_simd_to_avx2(false);
+}
+
+// Passes large enough to be split over threads give the general dense pass's amplitudes.
+TEST(QStateCPUBlocks, ThreadedPassesAgreeWithTheGeneralPass) {
+    constexpr std::size_t n = 16;
+    std::mt19937_64 rng(7);
+    const Flat start = to_flat(random_state(n, rng));
+    for (const BlockCase& c : block_cases()) {
+        const Qubits& targets = c.targets;
+        const Qubits& controls = c.controls;
+        const Eigen::MatrixXcd u = c.matrix(rng);
+        QStateCPU<double> block, general;
+        block.init_state(n, start);
+        general.init_state(n, start);
+        block.apply_block(targets, controls, flatten(u), false);
+        Flat m = flatten(u);
+        general.apply_control_gate(targets, controls, m, false);
+        for (std::size_t k = 0; k < start.size(); ++k)
+            ASSERT_LT(std::abs(block.current_state()[k] - general.current_state()[k]), 1e-12) << c.name << ", " << k;
+    }
+}
+
+TEST(QStateCPUBlocks, RefusesMalformedBlocks) {
+    QStateCPU<double> engine;
+    engine.init_state(3, {});
+    expect_throw_with<std::runtime_error>([&] { engine.apply_block({0, 1}, {}, Flat(8), false); },
+                                          "matrix has 8 entries, 16 expected.");
+    expect_throw_with<std::runtime_error>([&] { engine.apply_block({}, {}, Flat(1), false); }, "no target qubit given.");
+    expect_throw_with<std::runtime_error>([&] { engine.apply_block({0, 3}, {}, Flat(16), false); },
+                                          "qubit 3 out of range for 3 qubits.");
+    expect_throw_with<std::runtime_error>([&] { engine.apply_block({1, 1}, {}, Flat(16), false); },
+                                          "target qubit 1 repeated.");
 }

@@ -157,6 +157,10 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
 
     FlatMatrix flat = flatten_row_major(gate.matrix(false));
     order_targets_for_engine<Engine>(targets, type);
+    if constexpr (!std::is_same_v<Engine, QStateMPS>) {
+        // The gates of fused and blocked programs: their matrices decide the kernel.
+        if (type == ORACLE || type == U4) return m_qstate.apply_block(targets, controls, flat, dagger);
+    }
     switch (targets.size()) {
         case 1:
             if (controls.empty()) m_qstate.apply_single_gate(targets[0], flat, dagger, type);

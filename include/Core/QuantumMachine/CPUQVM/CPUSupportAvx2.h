@@ -19,6 +19,16 @@ bool is_supported_avx2();
 // so that both widths can be checked on one machine; false lifts it.
 void restrict_simd_to_avx2(bool avx2_only);
 
+// The dense matrix m (bit j of its index the j-th target, applied as it is)
+// on 3 to 5 targets of an n-qubit state, to the groups whose controls are
+// all set. m never changes the values of its last `kept_targets` targets (no
+// non-zero entry between indices that differ in them): the kernels skip the
+// zero blocks this leaves. Needs is_supported_avx2().
+template <typename T>
+void apply_dense_block_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
+                            const std::vector<std::complex<double>>& m, std::size_t n,
+                            const std::vector<std::size_t>& controls, std::size_t kept_targets);
+
 template <typename Amplitudes, typename T>
 class CPUAvx2 {
 public:

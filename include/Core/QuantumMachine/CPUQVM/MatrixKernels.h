@@ -27,8 +27,9 @@ struct SplitMatrix {
 // k known at compile time (1 to 5), on the groups begin .. end - 1: each run
 // of consecutive groups is walked with one pointer per local amplitude, so
 // that the loop over the run is straight-line code over contiguous memory
-// that the compiler vectorises.
-template <std::size_t K, typename T>
+// that the compiler vectorises. Kept > 0: the matrix never changes its last
+// Kept targets, and the zero entries between their values are left out.
+template <std::size_t K, typename T, std::size_t Kept = 0>
 VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
                                             std::uint64_t end, const SplitMatrix<K, T>& m) {
     constexpr std::size_t D = SplitMatrix<K, T>::D;
@@ -48,6 +49,7 @@ VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayou
             for (std::size_t r = 0; r < D; ++r) {
                 T sum_re = 0, sum_im = 0;
                 for (std::size_t c = 0; c < D; ++c) {
+                    if ((r ^ c) >> (K - Kept)) continue;
                     sum_re += m_re[r * D + c] * re[c] - m_im[r * D + c] * im[c];
                     sum_im += m_re[r * D + c] * im[c] + m_im[r * D + c] * re[c];
                 }
@@ -59,7 +61,7 @@ VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayou
 }
 
 // The matrix split once, then every group of the pass.
-template <std::size_t K, typename T>
+template <std::size_t K, typename T, std::size_t Kept = 0>
 void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
                  const std::vector<std::complex<T>>& m) {
     SplitMatrix<K, T> split;
@@ -68,7 +70,89 @@ void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std
         split.re[k] = m[k].real();
         split.im[k] = m[k].imag();
     }
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { dense_fixed_range<K>(p, g, begin, end, split); });
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        dense_fixed_range<K, T, Kept>(p, g, begin, end, split);
+    });
+}
+
+// A matrix with one non-zero entry in each row and column on k targets (a
+// diagonal, or a permutation of the basis with phases): output r of each
+// group is phases[r] times input sources[r], each amplitude read and written
+// once.
+template <std::size_t K, typename T>
+struct PhasedPermutation {
+    static constexpr std::size_t D = std::size_t{1} << K;
+    alignas(64) std::array<T, D> re{}, im{};
+    std::array<std::uint64_t, D> offsets{};         // of output r
+    std::array<std::uint64_t, D> source_offsets{};  // of input sources[r]
+};
+
+// Flattened, so that the group walks and their loops are compiled for each
+// clone. Runs of a few groups (a target on one of the lowest qubits) are
+// walked group by group: the next base follows from the last by a masked
+// increment, with no pointers to set up per run.
+template <std::size_t K, typename T>
+[[gnu::flatten]] VEXIL3_KERNEL_CLONES void phased_permutation_range(std::complex<T>* p, const GroupLayout& g,
+                                                                   std::uint64_t begin, std::uint64_t end,
+                                                                   const PhasedPermutation<K, T>& m) {
+    constexpr std::size_t D = PhasedPermutation<K, T>::D;
+    auto permute = [&](T* const* out, const T* const* in, std::uint64_t j) {
+        T re[D], im[D];
+        for (std::size_t r = 0; r < D; ++r) {
+            re[r] = in[r][2 * j];
+            im[r] = in[r][2 * j + 1];
+        }
+        for (std::size_t r = 0; r < D; ++r) {
+            out[r][2 * j] = m.re[r] * re[r] - m.im[r] * im[r];
+            out[r][2 * j + 1] = m.re[r] * im[r] + m.im[r] * re[r];
+        }
+    };
+    auto pointers = [&](std::uint64_t base, std::array<T*, D>& out, std::array<const T*, D>& in) {
+        for (std::size_t r = 0; r < D; ++r) {
+            out[r] = reinterpret_cast<T*>(p + base + m.offsets[r]);
+            in[r] = reinterpret_cast<const T*>(p + base + m.source_offsets[r]);
+        }
+    };
+    std::array<T*, D> out{};
+    std::array<const T*, D> in{};
+    if (g.run_length() < 4) {
+        return g.for_each_group_in(begin, end, [&](std::uint64_t base) {
+            pointers(base, out, in);
+            permute(out.data(), in.data(), 0);
+        });
+    }
+    g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
+        pointers(base, out, in);
+        // The local amplitudes of different groups never overlap within a run.
+#pragma GCC ivdep
+        for (std::uint64_t j = 0; j < length; ++j) permute(out.data(), in.data(), j);
+    });
+}
+
+template <std::size_t K, typename T>
+void phased_permutation_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
+                              const std::vector<std::uint32_t>& sources, const std::vector<std::complex<T>>& phases) {
+    PhasedPermutation<K, T> m;
+    for (std::size_t r = 0; r < m.D; ++r) {
+        m.re[r] = phases[r].real();
+        m.im[r] = phases[r].imag();
+        m.offsets[r] = offsets[r];
+        m.source_offsets[r] = offsets[sources[r]];
+    }
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { phased_permutation_range<K>(p, g, begin, end, m); });
+}
+
+// Dispatch on k (1 to 5) to the fixed-size kernel.
+template <typename T>
+void phased_permutation(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
+                        const std::vector<std::uint32_t>& sources, const std::vector<std::complex<T>>& phases) {
+    switch (offsets.size()) {
+        case 2: return phased_permutation_fixed<1>(p, g, offsets, sources, phases);
+        case 4: return phased_permutation_fixed<2>(p, g, offsets, sources, phases);
+        case 8: return phased_permutation_fixed<3>(p, g, offsets, sources, phases);
+        case 16: return phased_permutation_fixed<4>(p, g, offsets, sources, phases);
+        default: return phased_permutation_fixed<5>(p, g, offsets, sources, phases);
+    }
 }
 
 // Any k: one gather buffer per range of groups.

@@ -127,6 +127,13 @@ public:
     // listed target. The targets and (unless in unitary mode) m are not changed.
     void apply_gate(const Qubits& targets, Matrix& m, bool dagger);
     void apply_control_gate(const Qubits& targets, const Qubits& controls, Matrix& m, bool dagger);
+    // A block of a fused or blocked program: the 2^k x 2^k matrix m on the
+    // targets (bit j of its index the j-th target) under the controls, by the
+    // cheapest kernel its entries allow (Kernels::BlockPlan): targets on whose
+    // 0 half it is the identity join the controls, a diagonal or a phased
+    // permutation moves and scales each amplitude once, and a dense rest runs
+    // on the dense kernels, skipping the zero blocks of targets it keeps.
+    void apply_block(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
     void _three_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
     void _four_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
     void _five_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
@@ -149,6 +156,7 @@ private:
     void _dispatch_single(std::size_t q, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _dispatch_double(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _apply_dense(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
+    void _dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets);
     void _fixed_target_gate(std::size_t k, const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
     void _collapse(std::size_t q, int outcome, double probability);
 

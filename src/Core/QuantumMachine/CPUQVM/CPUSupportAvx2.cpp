@@ -38,12 +38,14 @@ SimdLevel simd_level() {
     return level;
 }
 
-// A checked gate for the kernels, its matrix adjusted for dagger.
+// A checked gate for the kernels, its matrix adjusted for dagger; its last
+// `kept` targets are never changed by the matrix.
 struct DenseGate {
     const std::vector<std::size_t>& targets;
     const std::vector<std::size_t>& controls;
     std::vector<std::complex<double>> matrix;
     std::size_t n;
+    std::size_t kept = 0;
 };
 
 // The fixed qubits of the group enumeration: targets and controls, and
@@ -68,31 +70,41 @@ struct FixedQubits {
     }
 };
 
-// Registers, lanes and local indices of the targets below `lane_bits`.
+// Registers, lanes and local indices of the targets below `lane_bits`; the
+// last `kept` targets are kept by the matrix.
 Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bits) {
-    std::vector<std::size_t> high, low;  // positions j in the target list
-    for (std::size_t j = 0; j < gate.targets.size(); ++j) (gate.targets[j] < lane_bits ? low : high).push_back(j);
+    std::vector<std::size_t> high, changed;  // positions j in the target list
     Kernels::Simd::LaneLayout layout;
-    for (std::size_t j : low) layout.target_lanes |= std::size_t{1} << gate.targets[j];
+    const std::size_t first_kept = gate.targets.size() - gate.kept;
+    for (std::size_t j = 0; j < gate.targets.size(); ++j) {
+        const std::size_t lane = std::size_t{1} << gate.targets[j];
+        if (gate.targets[j] >= lane_bits) high.push_back(j);
+        else if (j >= first_kept) layout.kept_lanes |= lane;
+        else changed.push_back(j), layout.target_lanes |= lane;
+    }
     for (std::size_t h = 0; h < (std::size_t{1} << high.size()); ++h) {
         std::uint64_t offset = 0;
+        std::size_t local = 0;
         for (std::size_t k = 0; k < high.size(); ++k)
-            if ((h >> k) & 1) offset |= std::uint64_t{1} << gate.targets[high[k]];
+            if ((h >> k) & 1) {
+                offset |= std::uint64_t{1} << gate.targets[high[k]];
+                local |= std::size_t{1} << high[k];
+            }
         layout.high_offsets.push_back(offset);
+        layout.high_local.push_back(local);
     }
-    for (std::size_t q = 0; q < (std::size_t{1} << low.size()); ++q) {
+    for (std::size_t q = 0; q < (std::size_t{1} << changed.size()); ++q) {
         std::size_t lanes = 0;
-        for (std::size_t k = 0; k < low.size(); ++k)
-            if ((q >> k) & 1) lanes |= std::size_t{1} << gate.targets[low[k]];
+        for (std::size_t k = 0; k < changed.size(); ++k)
+            if ((q >> k) & 1) lanes |= std::size_t{1} << gate.targets[changed[k]];
         layout.low_patterns.push_back(lanes);
     }
-    for (std::size_t h = 0; h < layout.high_offsets.size(); ++h)
-        for (std::size_t q = 0; q < layout.low_patterns.size(); ++q) {
-            std::size_t local = 0;
-            for (std::size_t k = 0; k < high.size(); ++k) local |= ((h >> k) & 1) << high[k];
-            for (std::size_t k = 0; k < low.size(); ++k) local |= ((q >> k) & 1) << low[k];
-            layout.local_index.push_back(local);
-        }
+    for (std::size_t l = 0; l < (std::size_t{1} << lane_bits); ++l) {
+        std::size_t local = 0;
+        for (std::size_t j = 0; j < gate.targets.size(); ++j)
+            if (gate.targets[j] < lane_bits && ((l >> gate.targets[j]) & 1)) local |= std::size_t{1} << j;
+        layout.lane_local.push_back(local);
+    }
     std::size_t low_controls = 0;
     for (std::size_t c : gate.controls)
         if (c < lane_bits) low_controls |= std::size_t{1} << c;
@@ -101,10 +113,6 @@ Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bi
     return layout;
 }
 
-#ifdef VEXIL3_DENSE_SIMD
-// Register width in bytes: the lanes of each kernel. Targets or controls
-// inside the registers take the lane kernel; otherwise neighbouring groups
-// share the registers.
 // The runs of part `part` of `parts` equal shares of [0, count).
 struct RunSlice {
     std::uint64_t begin, end;
@@ -112,61 +120,145 @@ struct RunSlice {
         : begin(count * part / parts), end(count * (part + 1) / parts) {}
 };
 
-// Part `part` of `parts` of the gate's runs, so that each thread of a pass
-// prepares the gate once and walks its own share.
+// A gate's tables for one register width of Bytes bytes, built once before
+// its pass and shared by the threads: with no target or control inside a
+// register, the matrix entries and local offsets of the runs kernel; else
+// the register layout and lane-wise table of the lanes kernel.
 template <typename T, std::size_t K, std::size_t Bytes>
-[[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
-                                                  std::uint64_t parts) {
-    constexpr std::size_t Lanes = Bytes / sizeof(T);
-    constexpr std::size_t D = std::size_t{1} << K;
-    constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;
+struct PreparedDense {
+    static constexpr std::size_t Lanes = Bytes / sizeof(T);
+    static constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;
     static_assert(LaneBits <= K, "a register must not span more than the state of K qubits");
-    const FixedQubits own(gate, 0);
-    if (own.fixed.front() >= LaneBits) {
-        const std::vector<T> entries = Kernels::Simd::entry_parts<T>(gate.matrix);
-        const std::vector<std::uint64_t> offsets = Kernels::local_offsets(gate.targets);
-        const RunSlice slice(own.run_count(gate.n), part, parts);
-        return Kernels::Simd::dense_runs<T, Lanes, K>(p, own.runs(), offsets.data(), entries.data(), slice.begin,
-                                                      slice.end);
+
+    FixedQubits fixed;
+    bool in_lanes;
+    std::uint64_t run_count;
+    std::size_t kept;
+    std::vector<T> entries;                // runs kernel
+    std::vector<std::uint64_t> offsets;    // runs kernel
+    Kernels::Simd::LaneLayout layout;      // lanes kernel
+    std::vector<T> table;                  // lanes kernel
+
+    explicit PreparedDense(const DenseGate& gate)
+        : fixed(gate, 0), in_lanes(fixed.fixed.front() < LaneBits), run_count(0), kept(gate.kept) {
+        if (!in_lanes) {
+            entries = Kernels::Simd::entry_parts<T>(gate.matrix);
+            offsets = Kernels::local_offsets(gate.targets);
+        } else {
+            fixed = FixedQubits(gate, LaneBits);
+            layout = lane_layout(gate, LaneBits);
+            table = Kernels::Simd::lane_registers<T>(gate.matrix, std::size_t{1} << K, layout, Lanes);
+        }
+        run_count = fixed.run_count(gate.n);
     }
-    const FixedQubits with_lanes(gate, LaneBits);
-    const Kernels::Simd::LaneLayout layout = lane_layout(gate, LaneBits);
-    const std::vector<T> table = Kernels::Simd::lane_registers<T>(gate.matrix, D, layout, Lanes);
-    const RunSlice slice(with_lanes.run_count(gate.n), part, parts);
-    const std::uint64_t first = slice.begin, last = slice.end;
-    // One kernel per count of targets inside the registers, so that its loops have fixed bounds.
-    const auto runs = with_lanes.runs();
-    switch (std::bit_width(layout.low_patterns.size()) - 1) {
-        case 0: return Kernels::Simd::dense_lanes<T, Lanes, K, 0>(p, runs, layout, table.data(), first, last);
-        case 1: return Kernels::Simd::dense_lanes<T, Lanes, K, 1>(p, runs, layout, table.data(), first, last);
-        case 2:
-            if constexpr (LaneBits >= 2) return Kernels::Simd::dense_lanes<T, Lanes, K, 2>(p, runs, layout, table.data(), first, last);
-            break;
-        default:
-            if constexpr (LaneBits >= 3) return Kernels::Simd::dense_lanes<T, Lanes, K, 3>(p, runs, layout, table.data(), first, last);
-            break;
+};
+
+#ifdef VEXIL3_DENSE_SIMD
+// The runs kernel for the largest count of kept targets it is compiled for
+// that does not exceed `kept` (all of them for three and four targets, none
+// for five), so that the zero blocks between kept values are skipped.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
+[[gnu::always_inline]] inline void dense_runs_keeping(std::size_t kept, std::complex<T>* p,
+                                                      const Kernels::Simd::GroupRuns& runs,
+                                                      const std::uint64_t* offsets, const T* parts,
+                                                      std::uint64_t begin, std::uint64_t end) {
+    constexpr std::size_t most_kept = K >= 5 ? 0 : K - 1;
+    if constexpr (Kept < most_kept) {
+        if (kept > Kept) return dense_runs_keeping<T, Lanes, K, Kept + 1>(kept, p, runs, offsets, parts, begin, end);
     }
+    Kernels::Simd::dense_runs<T, Lanes, K, Kept>(p, runs, offsets, parts, begin, end);
+}
+
+// The lanes kernel for the largest count of kept targets above the
+// registers it is compiled for that does not exceed `high_kept` (all of them
+// up to four targets, none for five).
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Changed, std::size_t Kept,
+          std::size_t HighKept = 0>
+[[gnu::always_inline]] inline void dense_lanes_keeping(std::size_t high_kept, std::complex<T>* p,
+                                                       const Kernels::Simd::GroupRuns& runs,
+                                                       const Kernels::Simd::LaneLayout& layout, const T* table,
+                                                       std::uint64_t begin, std::uint64_t end) {
+    constexpr std::size_t high = K - Changed - Kept;
+    constexpr std::size_t most_kept = K >= 5 || high == 0 ? 0 : high - 1;
+    if constexpr (HighKept < most_kept) {
+        if (high_kept > HighKept)
+            return dense_lanes_keeping<T, Lanes, K, Changed, Kept, HighKept + 1>(high_kept, p, runs, layout, table,
+                                                                              begin, end);
+    }
+    Kernels::Simd::dense_lanes<T, Lanes, K, Changed, Kept, HighKept>(p, runs, layout, table, begin, end);
+}
+
+// The lanes kernel for `changed` targets inside the registers that the
+// matrix changes and `kept` that it keeps, one kernel per pair, so that its
+// loops have fixed bounds.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LaneBits, std::size_t Changed = 0,
+          std::size_t Kept = 0>
+[[gnu::always_inline]] inline void dense_lanes_for(std::size_t changed, std::size_t kept, std::size_t high_kept,
+                                                   std::complex<T>* p,
+                                                   const Kernels::Simd::GroupRuns& runs,
+                                                   const Kernels::Simd::LaneLayout& layout, const T* table,
+                                                   std::uint64_t begin, std::uint64_t end) {
+    if constexpr (Changed + Kept <= LaneBits && Changed + Kept <= K) {
+        if (changed == Changed && kept == Kept)
+            return dense_lanes_keeping<T, Lanes, K, Changed, Kept>(high_kept, p, runs, layout, table, begin, end);
+        if constexpr (Kept < LaneBits)
+            return dense_lanes_for<T, Lanes, K, LaneBits, Changed, Kept + 1>(changed, kept, high_kept, p, runs,
+                                                                            layout, table, begin, end);
+    }
+    if constexpr (Changed < LaneBits)
+        return dense_lanes_for<T, Lanes, K, LaneBits, Changed + 1, 0>(changed, kept, high_kept, p, runs, layout,
+                                                                      table, begin, end);
+}
+
+// Part `part` of `parts` of the gate's runs, so that each thread of a pass
+// walks its own share of the prepared gate.
+template <typename T, std::size_t K, std::size_t Bytes>
+[[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const PreparedDense<T, K, Bytes>& gate,
+                                                  std::uint64_t part, std::uint64_t parts) {
+    constexpr std::size_t Lanes = PreparedDense<T, K, Bytes>::Lanes;
+    constexpr std::size_t LaneBits = PreparedDense<T, K, Bytes>::LaneBits;
+    const RunSlice slice(gate.run_count, part, parts);
+    const auto runs = gate.fixed.runs();
+    if (!gate.in_lanes)
+        return dense_runs_keeping<T, Lanes, K>(gate.kept, p, runs, gate.offsets.data(), gate.entries.data(),
+                                               slice.begin, slice.end);
+    const std::size_t low_kept = std::popcount(gate.layout.kept_lanes);
+    return dense_lanes_for<T, Lanes, K, LaneBits>(std::popcount(gate.layout.target_lanes), low_kept,
+                                                  gate.kept - low_kept, p, runs, gate.layout, gate.table.data(),
+                                                  slice.begin, slice.end);
 }
 
 template <typename T, std::size_t K>
-[[gnu::target("avx2,fma")]] void dense_avx2(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
-                                            std::uint64_t parts) {
+[[gnu::target("avx2,fma")]] void dense_avx2(std::complex<T>* p, const PreparedDense<T, K, 32>& gate,
+                                            std::uint64_t part, std::uint64_t parts) {
     dense_at_width<T, K, 32>(p, gate, part, parts);
 }
 
 template <typename T, std::size_t K>
-[[gnu::target("avx512f")]] void dense_avx512(std::complex<T>* p, const DenseGate& gate, std::uint64_t part,
-                                             std::uint64_t parts) {
+[[gnu::target("avx512f")]] void dense_avx512(std::complex<T>* p, const PreparedDense<T, K, 64>& gate,
+                                             std::uint64_t part, std::uint64_t parts) {
     dense_at_width<T, K, 64>(p, gate, part, parts);
+}
+
+// The gate prepared once for the register width, then one share of its runs
+// per thread of the pass.
+template <typename T, std::size_t K, std::size_t Bytes, typename Kernel>
+void run_prepared(std::complex<T>* p, const DenseGate& gate, std::uint64_t amplitudes, Kernel kernel) {
+    const PreparedDense<T, K, Bytes> prepared(gate);
+    const auto parts = static_cast<std::uint64_t>(Kernels::pass_threads(amplitudes));
+    Kernels::parallel_pieces(parts, amplitudes, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t part = begin; part < end; ++part) kernel(p, prepared, part, parts);
+    });
 }
 #endif
 
 // The dense matrix m (bit j of its index the j-th listed target) on the
-// targets of every group whose controls are all set.
+// targets of every group whose controls are all set; m never changes the
+// last `kept` targets.
 template <std::size_t K, typename T>
 void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
                       const std::vector<std::complex<double>>& m, bool dagger, std::size_t n,
-                      const std::vector<std::size_t>& controls, const char* function) {
+                      const std::vector<std::size_t>& controls, const char* function, std::size_t kept = 0) {
     constexpr std::size_t D = std::size_t{1} << K;
     if (simd_level() == SimdLevel::None) VEXIL3_REPORT_ERROR(function, "can not use avx2");
     if (targets.size() != K)
@@ -177,16 +269,12 @@ void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::s
     Kernels::require_matrix_entries(m, D * D, true, function);
     if (layout.group_count() == 0) return;
 
-    DenseGate gate{targets, controls, m, n};
+    DenseGate gate{targets, controls, m, n, kept};
     if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
 #ifdef VEXIL3_DENSE_SIMD
     const bool wide = simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed);
-    const auto kernel = wide ? &dense_avx512<T, K> : &dense_avx2<T, K>;
-    // One share of the runs per thread of the pass.
-    const auto parts = static_cast<std::uint64_t>(Kernels::pass_threads(layout.amplitude_count()));
-    Kernels::parallel_pieces(parts, layout.amplitude_count(), [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t part = begin; part < end; ++part) kernel(state.data(), gate, part, parts);
-    });
+    if (wide) return run_prepared<T, K, 64>(state.data(), gate, layout.amplitude_count(), &dense_avx512<T, K>);
+    run_prepared<T, K, 32>(state.data(), gate, layout.amplitude_count(), &dense_avx2<T, K>);
 #endif
 }
 
@@ -216,6 +304,27 @@ void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes& state, Qubits& ta
     apply_dense_simd<5>(std::span<std::complex<T>>(state.data(), state.size()), targets, m, dagger, n, controls,
                         "_five_qubit_gate_simd");
 }
+
+template <typename T>
+void apply_dense_block_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
+                            const std::vector<std::complex<double>>& m, std::size_t n,
+                            const std::vector<std::size_t>& controls, std::size_t kept_targets) {
+    constexpr const char* function = "apply_dense_block_simd";
+    switch (targets.size()) {
+        case 3: return apply_dense_simd<3>(state, targets, m, false, n, controls, function, kept_targets);
+        case 4: return apply_dense_simd<4>(state, targets, m, false, n, controls, function, kept_targets);
+        case 5: return apply_dense_simd<5>(state, targets, m, false, n, controls, function, kept_targets);
+        default:
+            VEXIL3_REPORT_ERROR(function, fmt::format("{} targets given to a kernel of 3 to 5 targets.", targets.size()));
+    }
+}
+
+template void apply_dense_block_simd<double>(std::span<std::complex<double>>, const std::vector<std::size_t>&,
+                                             const std::vector<std::complex<double>>&, std::size_t,
+                                             const std::vector<std::size_t>&, std::size_t);
+template void apply_dense_block_simd<float>(std::span<std::complex<float>>, const std::vector<std::size_t>&,
+                                            const std::vector<std::complex<double>>&, std::size_t,
+                                            const std::vector<std::size_t>&, std::size_t);
 
 template class CPUAvx2<std::vector<std::complex<double>>, double>;
 template class CPUAvx2<std::vector<std::complex<float>>, float>;

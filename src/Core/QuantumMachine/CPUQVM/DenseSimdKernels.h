@@ -7,7 +7,9 @@
 //   amplitude c of L neighbouring groups, and each output is
 //       sum over c of  x_c * re m(r,c) + x~_c * im m(r,c),   x~ = (-im, re),
 //   with the matrix entries broadcast: two fused multiply-adds per register
-//   and matrix entry, and one independent chain per output row.
+//   and matrix entry, and one independent chain per output row. Entries
+//   known to be zero (between values of targets the matrix keeps) are left
+//   out at compile time.
 // - `dense_lanes`: with targets or controls below log2 L, the registers
 //   hold the lanes' own local amplitudes and neighbouring groups together.
 // A register never holds more than 8 complex numbers (3 bits), so a state of
@@ -51,7 +53,9 @@ std::vector<T> entry_parts(const std::vector<std::complex<double>>& m) {
     return parts;
 }
 
-template <typename T, std::size_t Lanes, std::size_t K>
+// Kept > 0: the matrix never changes its last Kept targets, so the entries
+// between rows and columns that differ in them are zero and are skipped.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
 [[gnu::always_inline]] inline void dense_runs(std::complex<T>* p, const GroupRuns& runs,
                                               const std::uint64_t* offsets, const T* parts, std::uint64_t begin,
                                               std::uint64_t end) {
@@ -81,6 +85,7 @@ template <typename T, std::size_t Lanes, std::size_t K>
                 for (std::size_t c = 0; c < D; ++c) {
                     const Register turned = __builtin_shuffle(x[c], swap) * sign;
                     for (std::size_t r = 0; r < Rows; ++r) {
+                        if (((first + r) ^ c) >> (K - Kept)) continue;
                         const T* e = parts + 2 * ((first + r) * D + c);
                         sum[r] += x[c] * e[0];
                         turned_sum[r] += turned * e[1];
@@ -98,19 +103,23 @@ template <typename T, std::size_t Lanes, std::size_t K>
 // For `dense_lanes`: targets below log2 L lie inside the registers. Lane l of
 // a register is the amplitude whose lowest bits are l; a register is named by
 // the high part h of the local index (its targets at or above log2 L), and
-// the low part p ranges over the lanes' target bits.
+// the low part p ranges over the lane bits of the targets the matrix changes.
+// A target inside the registers that the matrix keeps takes no part in p:
+// each lane reads its own value of it.
 struct LaneLayout {
     std::vector<std::uint64_t> high_offsets;  // per h: the sum of 2^target over its set high bits
-    std::vector<std::size_t> low_patterns;    // per p: the lane bits of the low targets
-    std::vector<std::size_t> local_index;     // [h * P + p]: the local index of (h, p)
-    std::size_t target_lanes = 0;             // the lane bits that are targets
+    std::vector<std::size_t> high_local;      // per h: its bits in the local index
+    std::vector<std::size_t> low_patterns;    // per p: the lane bits of the changed low targets
+    std::vector<std::size_t> lane_local;      // per lane: the local index bits of its low targets
+    std::size_t target_lanes = 0;             // the lane bits of the low targets the matrix changes
+    std::size_t kept_lanes = 0;               // the lane bits of the low targets it keeps
     std::size_t active_lanes = 0;             // lanes whose low controls are all set, one bit per lane
 };
 
 // The table of `dense_lanes`: for output register h_r, input register h_c
 // and low pattern p, the Lanes lanes of re m(r, c) repeated in both parts of
 // each complex lane, then those of im m(r, c); lane l has r = (h_r, l's
-// target bits) and c = (h_c, p).
+// target bits) and c = (h_c, p and l's kept target bits).
 template <typename T>
 std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::size_t d, const LaneLayout& layout,
                               std::size_t lanes) {
@@ -118,17 +127,13 @@ std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::s
     const std::size_t rows_per_register = lanes / 2;
     std::vector<T> table(h_count * h_count * p_count * 2 * lanes);
     T* out = table.data();
-    auto pattern_of_lane = [&](std::size_t l) {
-        for (std::size_t q = 0; q < p_count; ++q)
-            if (layout.low_patterns[q] == (l & layout.target_lanes)) return q;
-        return std::size_t{0};
-    };
     for (std::size_t hr = 0; hr < h_count; ++hr)
         for (std::size_t hc = 0; hc < h_count; ++hc)
             for (std::size_t p = 0; p < p_count; ++p) {
-                const std::size_t c = layout.local_index[hc * p_count + p];
                 for (std::size_t l = 0; l < rows_per_register; ++l) {
-                    const std::size_t r = layout.local_index[hr * p_count + pattern_of_lane(l)];
+                    const std::size_t r = layout.high_local[hr] | layout.lane_local[l];
+                    const std::size_t c =
+                        layout.high_local[hc] | layout.lane_local[(l & layout.kept_lanes) | layout.low_patterns[p]];
                     const std::complex<double> e = m[r * d + c];
                     out[2 * l] = out[2 * l + 1] = T(e.real());
                     out[lanes + 2 * l] = out[lanes + 2 * l + 1] = T(e.imag());
@@ -139,11 +144,15 @@ std::vector<T> lane_registers(const std::vector<std::complex<double>>& m, std::s
 }
 
 // Targets inside the registers: every input register is permuted once per
-// low pattern p (lane l reads lane (l without its target bits) | p), and the
-// products with the lane-wise matrix entries are summed as in `dense_runs`.
-// Lanes whose low controls are not all set keep their amplitudes. Bases come
-// from `runs` with every qubit below log2 L fixed.
-template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
+// low pattern p (lane l reads lane (l without its changed target bits) | p),
+// and the products with the lane-wise matrix entries are summed as in
+// `dense_runs`. LowTargets targets inside the registers are changed by the
+// matrix and LowKept kept; HighKept targets above them are kept too (the top
+// bits of h), and the zero entries between their values are left out. Lanes
+// whose low controls are not all set keep their amplitudes. Bases come from
+// `runs` with every qubit below log2 L fixed.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, std::size_t LowKept = 0,
+          std::size_t HighKept = 0>
 [[gnu::always_inline]] inline void dense_lanes(std::complex<T>* p, const GroupRuns& runs, const LaneLayout& layout,
                                                const T* table, std::uint64_t begin, std::uint64_t end) {
     typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
@@ -151,7 +160,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
     typedef Index Mask __attribute__((vector_size(Lanes * sizeof(T))));
     constexpr std::size_t D = std::size_t{1} << K;
     constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
-    constexpr std::size_t h_count = D >> LowTargets, p_count = std::size_t{1} << LowTargets;
+    constexpr std::size_t h_count = D >> (LowTargets + LowKept), p_count = std::size_t{1} << LowTargets;
     constexpr std::size_t rows = h_count < RowLimit ? h_count : RowLimit;
     Mask read[p_count], read_turned[p_count], active;
     Register sign;
@@ -178,6 +187,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets>
                     const Register moved = __builtin_shuffle(x[hc], read[q]);
                     const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
                     for (std::size_t r = 0; r < rows; ++r) {
+                        if (((first + r) ^ hc) >> (K - LowTargets - LowKept - HighKept)) continue;
                         const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
                         Register re, im;
                         std::memcpy(&re, e, sizeof(Register));

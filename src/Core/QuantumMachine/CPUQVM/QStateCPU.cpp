@@ -4,6 +4,7 @@
 #include "QStateCPUState.inl"
 #include "QStateCPUGates.inl"
 #include "QStateCPUMultiTarget.inl"
+#include "QStateCPUBlocks.inl"
 #include "QStateCPUMeasure.inl"
 
 namespace Vexil3 {

@@ -1,0 +1,55 @@
+// Members of QStateCPU: blocks of fused and blocked programs, applied by the
+// kernel their matrix calls for. Included once, by QStateCPU.cpp.
+
+#include <span>
+
+#include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
+#include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
+#include "Core/QuantumMachine/CPUQVM/MatrixKernels.h"
+
+namespace Vexil3 {
+
+template <typename T>
+void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger) {
+    if (targets.empty()) VEXIL3_REPORT_ERROR("apply_block", "no target qubit given.");
+    if (targets.size() > 5) {  // larger matrices go to the general dense kernel as they are
+        Matrix copy = m;
+        return apply_control_gate(targets, controls, copy, dagger);
+    }
+    const std::size_t d = std::size_t{1} << targets.size();
+    Kernels::require_matrix_entries(m, d * d, true, "apply_block");
+    if (_layout(targets, controls).group_count() == 0) return;  // checks the qubits
+
+    Matrix matrix = m_calc_unitary ? vectorize_matrix(m) : m;
+    if (dagger) Kernels::adjoint_in_place(matrix, d);
+    Kernels::BlockPlan plan = Kernels::plan_block(targets, matrix);
+    Qubits all_controls = controls;
+    all_controls.insert(all_controls.end(), plan.controls.begin(), plan.controls.end());
+    if (plan.form == Kernels::BlockPlan::Form::Dense)
+        return _dense_block(plan.targets, all_controls, plan.matrix, plan.kept_targets);
+    if (Kernels::is_identity(plan)) return;
+    const Kernels::GroupLayout layout = _layout(plan.targets, all_controls);
+    Kernels::phased_permutation(_data(), layout, Kernels::local_offsets(plan.targets), plan.sources,
+                                Kernels::narrow_matrix<T>(plan.phases));
+}
+
+// The matrix as it is (bit j of its index the j-th target) on the vectorised
+// kernels where there is one for its size, else on the general kernels.
+template <typename T>
+void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets) {
+    switch (targets.size()) {
+        case 1: return _single_qubit_normal_unitary(targets[0], controls, m, false);
+        case 2:
+            if (kept_targets == 0) return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
+            // two 2 x 2 matrices on the first target, the second choosing between them
+            return Kernels::dense_fixed<2, T, 1>(_data(), _layout(targets, controls), Kernels::local_offsets(targets),
+                                                 Kernels::narrow_matrix<T>(m));
+        default: break;
+    }
+    if (!is_supported_avx2()) return _apply_dense(targets, controls, m, false);
+    const std::size_t size = m_borrowed != nullptr ? std::size_t{1} << m_qubit_num : m_state.size();
+    apply_dense_block_simd<T>(std::span<std::complex<T>>(_data(), size), targets, m, m_qubit_num, controls,
+                              kept_targets);
+}
+
+}  // namespace Vexil3
