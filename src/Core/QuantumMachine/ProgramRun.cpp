@@ -23,13 +23,18 @@ void load_register(QStateCPU<T>& engine, size_t qubits) {
 
 void load_register(QStateMPS& engine, size_t qubits) { engine.init_state(0, 0, qubits); }
 
+// The amplitudes in double precision, written over the record's former final
+// state so that a run of the same size reuses its memory; a buffer more than
+// twice as large as needed is given back.
 template <typename T>
-std::vector<std::complex<double>> final_state(const QStateCPU<T>& engine) {
-    return engine.get_state_vector();
+void store_final_state(const QStateCPU<T>& engine, std::vector<std::complex<double>>& out) {
+    const std::vector<std::complex<T>>& amplitudes = engine.current_state();
+    if (out.capacity() / 2 > amplitudes.size()) out = std::vector<std::complex<double>>();
+    out.assign(amplitudes.begin(), amplitudes.end());
 }
 
 // The MPS record keeps no final state: it never builds the 2^n amplitudes.
-std::vector<std::complex<double>> final_state(const QStateMPS&) { return {}; }
+void store_final_state(const QStateMPS&, std::vector<std::complex<double>>& out) { out.clear(); }
 
 }  // namespace
 
@@ -53,7 +58,7 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t 
     auto simulate = [&](const std::vector<QProgOp>& ops) {
         load_register(m_qstate, qubits);
         this->process_operations(ops, false);
-        m_result.m_final_state = final_state(m_qstate);
+        store_final_state(m_qstate, m_result.m_final_state);
     };
     const bool noisy = model.is_enabled();
     if (!noisy && this->is_optimize_measure()) {

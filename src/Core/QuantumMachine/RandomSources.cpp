@@ -22,7 +22,9 @@ std::uint64_t clock_seed() {
 }
 
 // The stream engines by name (map nodes never move, so references stay
-// valid) and the fixed seed, both under one lock. Draws take no lock.
+// valid) and the fixed seed, both under one lock. Every draw takes the lock
+// too, so that threads running programs at once neither tear an engine's
+// state nor draw while a seed is being set.
 struct StreamRegistry {
     std::mutex mutex;
     std::optional<std::uint64_t> fixed_seed;
@@ -73,7 +75,14 @@ double uniform_from_bits(std::uint64_t x) {
     return std::min(static_cast<double>(x) * two_to_minus_64, largest_below_one);
 }
 
-double uniform_draw(std::mt19937_64& e) { return uniform_from_bits(e()); }
+double uniform_draw(std::mt19937_64& e) {
+    std::uint64_t x = 0;
+    {
+        const std::lock_guard lock(stream_registry().mutex);
+        x = e();
+    }
+    return uniform_from_bits(x);
+}
 
 std::size_t sample_discrete_index(std::mt19937_64& e, const std::vector<double>& weights) {
     std::vector<double> cuts;
@@ -110,7 +119,12 @@ std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::
     }
 
     std::vector<double> draws(shots);
-    for (double& u : draws) u = random_generator19937(0.0, 1.0) * total;
+    {
+        // One lock for the whole batch: the shots take consecutive draws.
+        std::mt19937_64& e = simulation_random_engine();
+        const std::lock_guard lock(stream_registry().mutex);
+        for (double& u : draws) u = uniform_from_bits(e()) * total;
+    }
     std::sort(draws.begin(), draws.end());
 
     // Merge the sorted draws with the running sum. u < 1 keeps every draw at or
