@@ -51,6 +51,13 @@ void reseed_streams(StreamRegistry& registry, std::uint64_t seed) {
     for (auto& [stream, engine] : registry.engines) seed_stream(engine, stream, seed);
 }
 
+// The sum of the positive entries, added left to right.
+[[gnu::noinline]] double positive_total(const std::vector<double>& probs) {
+    double total = 0.0;
+    for (const double p : probs) total += p > 0.0 ? p : 0.0;
+    return total;
+}
+
 }  // namespace
 
 std::mt19937_64& seed_random_engine(std::mt19937_64& e) {
@@ -112,8 +119,7 @@ double random_generator19937(double a, double b) { return a + (b - a) * uniform_
 std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::size_t shots) {
     std::vector<std::size_t> outcomes;
     if (shots == 0) return outcomes;
-    double total = 0.0;
-    for (const double p : probs) total += p > 0.0 ? p : 0.0;
+    const double total = positive_total(probs);
     if (!(total > 0.0) || std::isinf(total)) {
         VEXIL3_REPORT_ERROR("sample_outcomes", "no positive finite probability to sample from.");
     }
@@ -133,11 +139,17 @@ std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::
     outcomes.reserve(shots);
     double running = 0.0;
     std::size_t last_positive = 0;
-    for (std::size_t g = 0; g < probs.size() && outcomes.size() < shots; ++g) {
-        if (!(probs[g] > 0.0)) continue;
-        running += probs[g];
+    double next = draws.front();
+    for (std::size_t g = 0; g < probs.size(); ++g) {
+        const double p = probs[g];
+        if (!(p > 0.0)) continue;
+        running += p;
         last_positive = g;
-        while (outcomes.size() < shots && draws[outcomes.size()] <= running) outcomes.push_back(g);
+        while (next <= running) {
+            outcomes.push_back(g);
+            if (outcomes.size() == shots) return outcomes;
+            next = draws[outcomes.size()];
+        }
     }
     outcomes.resize(shots, last_positive);
     return outcomes;
