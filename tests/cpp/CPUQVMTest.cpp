@@ -106,6 +106,29 @@ TEST(CPUQVM, InitialStateAndEvolve) {
                                           "a state of 16 amplitudes does not fit the machine's 8.");
 }
 
+// Shot-by-shot runs (a gate after the measurement) of every length leave the
+// last shot's state both in the record and in the engine, where an evolution
+// goes on from it: X(0), measure, H(1) gives (|01> + |11>)/sqrt(2), and a
+// further H(1) gives |01>.
+TEST(CPUQVM, ShotByShotRunsLeaveTheLastShotInTheRecordAndTheEngine) {
+    QProg prog;
+    prog.append(QGate(X, {0}, {}));
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+    prog.append(QGate(H, {1}, {}));
+    QCircuit second_h;
+    second_h.append_gate(QGate(H, {1}, {}));
+    const double r = std::sqrt(0.5);
+    for (const size_t shots : {1u, 2u, 5u}) {
+        CPUQVM<double> machine;
+        machine.run(prog, shots);
+        const Amplitudes expected{0.0, r, 0.0, r};
+        EXPECT_LT(max_distance(machine.result().m_final_state, expected), 1e-15) << shots;
+        EXPECT_LT(max_distance(machine.current_state(), expected), 1e-15) << shots;
+        EXPECT_EQ(machine.result().m_counts.at("1"), shots);
+        EXPECT_LT(max_distance(machine.evolve(second_h), Amplitudes{0.0, 1.0, 0.0, 0.0}), 1e-15) << shots;
+    }
+}
+
 TEST(CPUQVM, SampledShotsFollowBornRule) {
     set_simulation_seed(1234);
     CPUQVM<double> machine;

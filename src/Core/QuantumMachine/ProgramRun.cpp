@@ -3,12 +3,14 @@
 // what the record keeps of the final state.
 
 #include <numeric>
+#include <type_traits>
 
 #include "Core/Noise/NoiseCircuit.h"
 #include "Core/Noise/NoiseModel.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/QuantumState.h"
+#include "Utils/HugePages.h"
 
 namespace Vexil3 {
 
@@ -25,16 +27,27 @@ void load_register(QStateMPS& engine, size_t qubits) { engine.init_state(0, 0, q
 
 // The amplitudes in double precision, written over the record's former final
 // state so that a run of the same size reuses its memory; a buffer more than
-// twice as large as needed is given back.
+// twice as large as needed is given back. New storage is set up as the
+// engine's own is, since a shot may hand it to the engine (below).
 template <typename T>
 void store_final_state(const QStateCPU<T>& engine, std::vector<std::complex<double>>& out) {
     const std::vector<std::complex<T>>& amplitudes = engine.current_state();
     if (out.capacity() / 2 > amplitudes.size()) out = std::vector<std::complex<double>>();
+    reserve_fresh(out, amplitudes.size());
     out.assign(amplitudes.begin(), amplitudes.end());
 }
 
 // The MPS record keeps no final state: it never builds the 2^n amplitudes.
 void store_final_state(const QStateMPS&, std::vector<std::complex<double>>& out) { out.clear(); }
+
+// The final state of a shot that another shot follows: the next shot loads a
+// fresh register over whatever the engine holds, so a double-precision engine
+// exchanges its amplitudes with the record's former ones instead of copying.
+template <typename Engine>
+void hand_over_final_state(Engine& engine, std::vector<std::complex<double>>& out) {
+    if constexpr (std::is_same_v<Engine, QStateCPU<double>>) engine.current_state().swap(out);
+    else store_final_state(engine, out);
+}
 
 }  // namespace
 
@@ -58,11 +71,11 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t 
     auto simulate = [&](const std::vector<QProgOp>& ops) {
         load_register(m_qstate, qubits);
         this->process_operations(ops, false);
-        store_final_state(m_qstate, m_result.m_final_state);
     };
     const bool noisy = model.is_enabled();
     if (!noisy && this->is_optimize_measure()) {
         simulate(operations);
+        store_final_state(m_qstate, m_result.m_final_state);
         this->measure_noncollapsing(shots);
         return;
     }
@@ -73,6 +86,9 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t 
         } else {
             simulate(operations);
         }
+        // The engine keeps the last shot's amplitudes: later evolutions start there.
+        if (shot + 1 < shots) hand_over_final_state(m_qstate, m_result.m_final_state);
+        else store_final_state(m_qstate, m_result.m_final_state);
         m_result.record_shot();
     }
 }
