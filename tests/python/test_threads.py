@@ -63,6 +63,23 @@ def mps_counts(circuit, n, flipped):
     return run
 
 
+def noisy_counts(pattern, n=5):
+    """X where the pattern has a 1, else Y followed by a certain bit flip: every shot reads the pattern."""
+    model = vexil3.NoiseModel()
+    model.add_all_qubit_quantum_error(vexil3.pauli_x_error(1.0), [vexil3.GateType.Y])
+    prog = vexil3.QProg()
+    for q in range(n):
+        prog.append(gate("X" if pattern >> q & 1 else "Y", [q]))
+    for q in range(n):
+        prog.measure(q, q)
+
+    def run():
+        machine = vexil3.CPUQVM()
+        machine.run(prog, 100, model)
+        return machine.result().counts
+    return run
+
+
 def tasks():
     rng = np.random.default_rng(8)
     small, wide = random_circuit(rng, 10, 6), random_circuit(rng, 18, 3)
@@ -74,6 +91,8 @@ def tasks():
         "CPUQVMFloat run": final_state(vexil3.CPUQVMFloat, small),
         "CPUQVM evolve": evolved(small, random_circuit(rng, 10, 2)),
         "MPSQVM run": mps_counts(brickwork, 24, [1, 4, 23]),
+        "noisy CPUQVM run": noisy_counts(0b10110),
+        "another noisy CPUQVM run": noisy_counts(0b01001),
         "transpile": lambda: vexil3.transpile(vexil3.QProg(small), optimization_level=2).tessarir(),
         "decompose": lambda: vexil3.decompose(small, ["CZ", "U3"]).tessarir(),
         "QProg from text": lambda: vexil3.QProg(text).tessarir(),
@@ -90,6 +109,7 @@ def test_calls_on_several_threads_at_once_give_their_one_thread_results():
     work = tasks()
     alone = {name: run() for name, run in work.items()}
     assert alone["MPSQVM run"] == {"100000000000000000010010": 50}
+    assert alone["noisy CPUQVM run"] == {"10110": 100} and alone["another noisy CPUQVM run"] == {"01001": 100}
     with ThreadPoolExecutor(max_workers=8) as pool:
         futures = [(name, pool.submit(run)) for _ in range(ROUNDS) for name, run in work.items()]
         for name, future in futures:
