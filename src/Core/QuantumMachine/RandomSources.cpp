@@ -51,7 +51,9 @@ void reseed_streams(StreamRegistry& registry, std::uint64_t seed) {
     for (auto& [stream, engine] : registry.engines) seed_stream(engine, stream, seed);
 }
 
-// The sum of the positive entries, added left to right.
+// The sum of the positive entries, added left to right. Out of line, the sum
+// stays in a register; inlined into the sampler it went through memory on
+// every entry.
 [[gnu::noinline]] double positive_total(const std::vector<double>& probs) {
     double total = 0.0;
     for (const double p : probs) total += p > 0.0 ? p : 0.0;
