@@ -11,6 +11,15 @@
    each against numpy's own copy() of the same array.
 3. DensityMatrix.evolve of a 10-qubit, 200-gate circuit.
 4. Channel conversions at 1 to 4 qubits beside qiskit.quantum_info.
+5. Shots: GHZ, graph-state, Bernstein-Vazirani and QNN circuits on 20 qubits,
+   measured, 1000 shots through CPUQVM.run (large-program path on) and
+   result().counts, beside qiskit-aer's statevector method with the same
+   shots; exact probabilities (0 shots) beside aer's saved probabilities.
+6. Reading a result: CPUQVM.run(prog, 0), result() and final_state on the
+   24-qubit GHZ and graph-state circuits, beside
+   quantum_info.StateVector(24).evolve of the same circuit and ndarray().
+7. Threads: four 40-qubit MPS programs (brickwork, depth 10, 100 shots) on
+   four Python threads at once, beside the same four runs one after another.
 
     PYTHONPATH=build/python .venv-bench/bin/python bench/simulation_peers.py
 """
@@ -186,6 +195,197 @@ def channels():
     return rows
 
 
+SHOT_QUBITS = 20
+SHOTS = 1000
+READ_OUT_QUBITS = 24
+
+
+def ghz_gates(n):
+    return [("h", [0], [])] + [("cx", [q, q + 1], []) for q in range(n - 1)]
+
+
+def graph_state_gates(n, seed=10):
+    """H on every qubit, then CZ on the edges of a random 2-regular graph (a ring in random order)."""
+    order = np.random.default_rng(seed).permutation(n)
+    return [("h", [q], []) for q in range(n)] + [
+        ("cz", sorted([int(order[i]), int(order[(i + 1) % n])]), []) for i in range(n)]
+
+
+def bernstein_vazirani_gates(n, seed=11):
+    """n - 1 data qubits and one ancilla (the last) for a random hidden string."""
+    secret = np.random.default_rng(seed).integers(2, size=n - 1)
+    gates = [("x", [n - 1], [])] + [("h", [q], []) for q in range(n)]
+    gates += [("cx", [q, n - 1], []) for q in range(n - 1) if secret[q]]
+    return gates + [("h", [q], []) for q in range(n - 1)]
+
+
+def qnn_gates(n, seed=12):
+    """A ZZ feature map (full entanglement, one repetition) and a RealAmplitudes ansatz (reverse-linear, one
+    repetition) with random parameters."""
+    rng = np.random.default_rng(seed)
+    x = rng.uniform(0, np.pi, n)
+    gates = [("h", [q], []) for q in range(n)] + [("p", [q], [2 * float(x[q])]) for q in range(n)]
+    for i in range(n):
+        for j in range(i + 1, n):
+            gates += [("cx", [i, j], []), ("p", [j], [2 * float((np.pi - x[i]) * (np.pi - x[j]))]),
+                      ("cx", [i, j], [])]
+    gates += [("ry", [q], [float(rng.uniform(-np.pi, np.pi))]) for q in range(n)]
+    gates += [("cx", [q, q + 1], []) for q in reversed(range(n - 1))]
+    return gates + [("ry", [q], [float(rng.uniform(-np.pi, np.pi))]) for q in range(n)]
+
+
+SHOT_CIRCUITS = {"GHZ": (ghz_gates, None), "graph state": (graph_state_gates, None),
+                 "BV": (bernstein_vazirani_gates, -1), "QNN": (qnn_gates, None)}
+
+
+def measured_qubits(n, leave_out):
+    return list(range(n if leave_out is None else n + leave_out))
+
+
+def ours_program(n, gates, measured):
+    import vexil3
+    names = {"h": "H", "x": "X", "cx": "CNOT", "cz": "CZ", "p": "P", "ry": "RY", "u3": "U3"}
+    prog = vexil3.QProg()
+    for name, qubits, params in gates:
+        prog.append(vexil3.create_gate(names[name], qubits, list(params)))
+    for q in measured:
+        prog.measure(q, q)
+    return prog
+
+
+def ours_circuit(gates):
+    return ours_program(0, gates, []).to_circuit()
+
+
+def aer_circuit(n, gates, measured):
+    from qiskit import QuantumCircuit
+    circuit = QuantumCircuit(n, len(measured))
+    for name, qubits, params in gates:
+        getattr(circuit, name)(*params, *qubits)
+    if measured:
+        circuit.measure(measured, measured)
+    return circuit
+
+
+def interleaved_medians(runners, runs=RUNS):
+    for run in runners.values():
+        run()  # warm-up
+    times = {name: [] for name in runners}
+    for _ in range(runs):
+        for name, run in runners.items():
+            times[name].append(timed(run))
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def shots():
+    """Median seconds of 1000 shots and of the exact probabilities, ours and aer's, per circuit."""
+    import vexil3
+    from qiskit_aer import AerSimulator
+    aer = AerSimulator(method="statevector")
+    machine = vexil3.CPUQVM()
+    figures = {}
+    for label, (make, leave_out) in SHOT_CIRCUITS.items():
+        n = SHOT_QUBITS
+        gates = make(n)
+        measured = measured_qubits(n, leave_out)
+        prog, exact_prog = ours_program(n, gates, measured), ours_program(n, gates, [])
+        sampled, exact = aer_circuit(n, gates, measured), aer_circuit(n, gates, [])
+        exact.save_probabilities(measured)
+
+        def ours_shots():
+            machine.run(prog, SHOTS)
+            return machine.result().counts
+
+        def ours_exact():
+            machine.run(exact_prog, 0)
+            return machine.result().get_prob_list(measured)
+
+        figures[label] = interleaved_medians({
+            "ours": ours_shots, "aer": lambda: aer.run(sampled, shots=SHOTS).result().get_counts(),
+            "ours exact": ours_exact, "aer exact": lambda: aer.run(exact, shots=1).result().data()})
+    return figures
+
+
+def print_shots():
+    print(f"{SHOT_QUBITS} qubits, {SHOTS} shots, large-program path on:")
+    print(f"{'circuit':12} {'ours s':>8} {'aer s':>8} {'ratio':>6} {'exact ours':>11} {'exact aer':>10} {'ratio':>6}")
+    for label, t in shots().items():
+        print(f"{label:12} {t['ours']:8.4f} {t['aer']:8.4f} {t['ours'] / t['aer']:6.2f}"
+              f" {t['ours exact']:11.4f} {t['aer exact']:10.4f} {t['ours exact'] / t['aer exact']:6.2f}")
+
+
+def read_out():
+    """Median seconds of run + result() + final_state and of StateVector.evolve + ndarray(), per circuit."""
+    import quantum_info
+    import vexil3
+    machine = vexil3.CPUQVM()
+    figures = {}
+    for label, make in (("GHZ", ghz_gates), ("graph state", graph_state_gates)):
+        n = READ_OUT_QUBITS
+        circuit = ours_circuit(make(n))
+        prog = vexil3.QProg(circuit)
+
+        def through_machine():
+            machine.run(prog, 0)
+            return machine.result().final_state
+
+        figures[label] = interleaved_medians({
+            "machine": through_machine,
+            "state": lambda: quantum_info.StateVector(n).evolve(circuit).ndarray()})
+    return figures
+
+
+def print_read_out():
+    print(f"Reading a {READ_OUT_QUBITS}-qubit result:")
+    print(f"{'circuit':12} {'run+result+final_state s':>25} {'StateVector+ndarray s':>22} {'ratio':>6}")
+    for label, t in read_out().items():
+        print(f"{label:12} {t['machine']:25.4f} {t['state']:22.4f} {t['machine'] / t['state']:6.2f}")
+
+
+THREADS = 4
+MPS_QUBITS = 40
+MPS_DEPTH = 10
+MPS_SHOTS = 100
+
+
+def mps_brickwork(seed):
+    rng = np.random.default_rng(seed)
+    gates = []
+    for layer in range(MPS_DEPTH):
+        gates += [("u3", [q], list(map(float, rng.uniform(-3, 3, 3)))) for q in range(MPS_QUBITS)]
+        gates += [("cx", [q, q + 1], []) for q in range(layer % 2, MPS_QUBITS - 1, 2)]
+    return ours_program(MPS_QUBITS, gates, range(MPS_QUBITS))
+
+
+def mps_threads(shots, runs=3):
+    """Median seconds of four MPS runs one after another and on four threads at once."""
+    from concurrent.futures import ThreadPoolExecutor
+    import vexil3
+    programs = [mps_brickwork(seed) for seed in range(THREADS)]
+
+    def run(prog):
+        machine = vexil3.MPSQVM()
+        machine.run(prog, shots)
+        return machine.result().counts
+
+    with ThreadPoolExecutor(max_workers=THREADS) as pool:
+        return interleaved_medians({"serial": lambda: [run(p) for p in programs],
+                                    "threads": lambda: list(pool.map(run, programs))}, runs)
+
+
+def print_threads(budget_s=600):
+    import vexil3
+    print(f"{THREADS} MPS runs ({MPS_QUBITS} qubits, brickwork depth {MPS_DEPTH}), one after another and on"
+          f" {THREADS} threads at once:")
+    one_shot = timed(lambda: vexil3.MPSQVM().run(mps_brickwork(0), 1))
+    for shots in (0, MPS_SHOTS):
+        # Four runs, twice per round, a warm-up and three rounds.
+        if shots and one_shot * shots * THREADS * 2 * 4 > budget_s:
+            print(f"{shots:4} shots: skipped, one shot of one program takes {one_shot:.1f} s")
+            continue
+        t = mps_threads(shots)
+        print(f"{shots:4} shots: {t['serial']:8.3f} s and {t['threads']:8.3f} s, ratio {t['threads'] / t['serial']:.2f}")
+
 def child(threads):
     print(json.dumps(circuits(threads)))
 
@@ -216,6 +416,9 @@ def main():
     print(f"{'n':2} {'conversion':15} {'ours us':>9} {'qiskit us':>10} {'ratio':>6}")
     for n, label, a, b in channels():
         print(f"{n:2} {label:15} {a * 1e6:9.1f} {b * 1e6:10.1f} {a / b:6.2f}")
+    print_shots()
+    print_read_out()
+    print_threads()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -104,6 +105,29 @@ TEST(CPUQVM, InitialStateAndEvolve) {
     EXPECT_EQ(machine.evolve(flip, fresh)[2], std::complex<double>(1, 0));
     expect_throw_with<std::runtime_error>([&] { machine.evolve(flip, Amplitudes(16, 0.0)); },
                                           "a state of 16 amplitudes does not fit the machine's 8.");
+}
+
+// Shot-by-shot runs (a gate after the measurement) of every length leave the
+// last shot's state both in the record and in the engine, where an evolution
+// goes on from it: X(0), measure, H(1) gives (|01> + |11>)/sqrt(2), and a
+// further H(1) gives |01>.
+TEST(CPUQVM, ShotByShotRunsLeaveTheLastShotInTheRecordAndTheEngine) {
+    QProg prog;
+    prog.append(QGate(X, {0}, {}));
+    prog.append(QMeasure(Qubit{0}, CBit{0, 0}));
+    prog.append(QGate(H, {1}, {}));
+    QCircuit second_h;
+    second_h.append_gate(QGate(H, {1}, {}));
+    const double r = std::sqrt(0.5);
+    for (const size_t shots : {1u, 2u, 5u}) {
+        CPUQVM<double> machine;
+        machine.run(prog, shots);
+        const Amplitudes expected{0.0, r, 0.0, r};
+        EXPECT_LT(max_distance(machine.result().m_final_state, expected), 1e-15) << shots;
+        EXPECT_LT(max_distance(machine.current_state(), expected), 1e-15) << shots;
+        EXPECT_EQ(machine.result().m_counts.at("1"), shots);
+        EXPECT_LT(max_distance(machine.evolve(second_h), Amplitudes{0.0, 1.0, 0.0, 0.0}), 1e-15) << shots;
+    }
 }
 
 TEST(CPUQVM, SampledShotsFollowBornRule) {
@@ -299,6 +323,28 @@ TEST(QResult, RecordsAndProbabilities) {
     EXPECT_EQ(QResult{}.get_prob_list({}), std::vector<double>{0.0});
 }
 
+// Qubits listed out of order on both sides of a byte of the index: index
+// 1032 has qubits 10 and 3 set, index 513 qubits 9 and 0, so over the list
+// (10, 3, 9, 0) they are outcomes 0b0011 and 0b1100.
+TEST(QResult, ProbabilitiesGatherQubitsAcrossTheBytesOfAnIndex) {
+    QResult state;
+    state.m_final_state.assign(2048, 0.0);
+    state.m_final_state[1032] = 0.5;
+    state.m_final_state[513] = std::sqrt(0.75);
+    const std::vector<size_t> qubits{10, 3, 9, 0};
+    std::vector<double> expected(16, 0.0);
+    expected[0b0011] = 0.25;
+    expected[0b1100] = 0.75;
+    const std::vector<double> list = state.get_prob_list(qubits);
+    ASSERT_EQ(list.size(), 16u);
+    for (size_t outcome = 0; outcome < 16; ++outcome) EXPECT_NEAR(list[outcome], expected[outcome], 1e-15) << outcome;
+    const auto dict = state.get_prob_dict(qubits);
+    EXPECT_EQ(dict.size(), 16u);
+    EXPECT_NEAR(dict.at("0011"), 0.25, 1e-15);
+    EXPECT_NEAR(dict.at("1100"), 0.75, 1e-15);
+    EXPECT_EQ(dict.at("0101"), 0.0);
+}
+
 TEST(CPUQVM, KrausOperationsRunUnderAnEnabledNoiseModel) {
     set_simulation_seed(5150);
     // A certain decay of |1> to |0>; the model's error on qubit 1 leaves qubit 0 alone.
@@ -357,4 +403,31 @@ TEST(CPUQVM, RegistersBeyondMemoryAreRefusedBeforeAllocation) {
                                                       allocation_limit_bytes()));
     QStateCPU<float> engine;
     EXPECT_THROW(engine.init_state(64, {}), std::runtime_error);
+}
+
+// Noisy runs on several threads at once each rewrite their own programs. A
+// bit flip of probability 1 after every Y makes each outcome certain: 1 for a
+// qubit under X, 0 for one under Y (Y then X leaves |0> up to a phase); every
+// thread has its own pattern, so a program mixed up with another's shows.
+TEST(CPUQVM, NoisyRunsOnSeveralThreadsAtOnceKeepTheirOwnPrograms) {
+    NoiseModel model;
+    model.add_all_qubit_quantum_error(pauli_x_error(1.0), Y);
+    constexpr size_t kThreads = 4, kQubits = 5, kShots = 200;
+    auto pattern_run = [&](size_t pattern) {
+        QProg prog;
+        for (size_t q = 0; q < kQubits; ++q) prog.append(QGate((pattern >> q) & 1u ? X : Y, {q}, {}));
+        for (size_t q = 0; q < kQubits; ++q) prog.append(QMeasure(Qubit{q}, CBit{0, q}));
+        CPUQVM<double> machine;
+        machine.run(prog, kShots, model);
+        return machine.result().m_counts;
+    };
+    std::vector<std::unordered_map<std::string, size_t>> counts(kThreads);
+    std::vector<std::thread> threads;
+    const size_t patterns[kThreads] = {0b00001, 0b10110, 0b01011, 0b11100};
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { counts[t] = pattern_run(patterns[t]); });
+    for (std::thread& thread : threads) thread.join();
+    const std::string texts[kThreads] = {"00001", "10110", "01011", "11100"};
+    for (size_t t = 0; t < kThreads; ++t)
+        EXPECT_EQ(counts[t], (std::unordered_map<std::string, size_t>{{texts[t], kShots}})) << "thread " << t;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "Core/Noise/QuantumError.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
@@ -86,6 +88,31 @@ TEST(SimulationStreams, EachEngineHasItsOwnRepeatableStream) {
     set_simulation_seed(5);
     clear_simulation_seed();
     EXPECT_NE(first_outputs(), seeded);
+}
+
+// Threads that draw at once share the seeded sequence: together they take
+// exactly its first draws, none twice and none skipped.
+TEST(SimulationStreams, ThreadsDrawingAtOnceShareTheSeededSequence) {
+    constexpr size_t kThreads = 4, kDraws = 50000;
+    set_simulation_seed(9);
+    std::vector<double> expected(kThreads * kDraws);
+    for (double& u : expected) u = random_generator19937(0.0, 1.0);
+
+    set_simulation_seed(9);
+    std::vector<std::vector<double>> drawn(kThreads, std::vector<double>(kDraws));
+    std::vector<std::thread> threads;
+    for (std::vector<double>& draws : drawn)
+        threads.emplace_back([&draws] {
+            for (double& u : draws) u = random_generator19937(0.0, 1.0);
+        });
+    for (std::thread& thread : threads) thread.join();
+    clear_simulation_seed();
+
+    std::vector<double> together;
+    for (const std::vector<double>& draws : drawn) together.insert(together.end(), draws.begin(), draws.end());
+    std::sort(together.begin(), together.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(together, expected);
 }
 
 }  // namespace

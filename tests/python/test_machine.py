@@ -91,6 +91,17 @@ def test_result_is_a_read_only_copy():
     assert repr(machine.result()) == "QResult(shots=3, counts={\"1\": 3})"
 
 
+def test_final_state_is_read_over_the_records_own_amplitudes():
+    machine = vexil3.CPUQVM()
+    machine.run(bell_program(), 0)
+    result = machine.result()
+    state = result.final_state
+    assert np.shares_memory(state, result.final_state)
+    del result  # the array keeps the record alive
+    machine.run(vexil3.QProg().append(gate("X", [0])).append(gate("I", [1])), 0)
+    np.testing.assert_allclose(np.abs(state) ** 2, [0.5, 0, 0, 0.5], atol=1e-12)
+
+
 def sampled_run(machine):
     machine.run(bell_program(), 1000)
     return machine.result().counts

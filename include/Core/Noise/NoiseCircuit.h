@@ -15,10 +15,11 @@ namespace Vexil3 {
 
 class NoiseCircuit : public QProgProcessor {
 public:
-    // The process-wide instance. It carries no lock: one rewrite at a time.
+    // The calling thread's instance: noisy runs on several threads at once
+    // each rewrite into their own.
     static NoiseCircuit& get_instance();
 
-    // The noisy version of prog, valid until the next rewrite.
+    // The noisy version of prog, valid until the next rewrite on this thread.
     QProg& rewrite(const QProg& prog, const NoiseModel& model);
 
     void process_gate(const QGate& gate) override;
@@ -34,7 +35,7 @@ private:
     void append_errors(const QGate& gate);
 };
 
-// The process-wide instance's rewrite of prog under model.
+// The calling thread's instance's rewrite of prog under model.
 QProg& apply_noise_model(const QProg& prog, const NoiseModel& model);
 
 }  // namespace Vexil3

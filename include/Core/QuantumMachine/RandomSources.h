@@ -4,7 +4,9 @@
 // simulation seed; the shared engine behind measurements; and draws of
 // indices from weights and of many outcomes from a probability list.
 //
-// The engines carry no lock: only one thread at a time may draw from one.
+// Every draw and every reseeding takes one process-wide lock, so programs may
+// run on several threads at once without corrupting an engine; a seeded
+// sequence repeats as long as one thread draws from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@ std::mt19937_64& seed_random_engine(std::mt19937_64& e);
 // u = x * 2^-64 for one engine output x, kept below 1 where the conversion of
 // x to double rounds up to 2^64.
 double uniform_from_bits(std::uint64_t x);
+// One uniform number from e, drawn under the engines' lock.
 double uniform_draw(std::mt19937_64& e);
 
 // One index i with probability weights[i] / sum(weights), from one draw: the

@@ -10,7 +10,7 @@
 namespace Vexil3 {
 
 NoiseCircuit& NoiseCircuit::get_instance() {
-    static NoiseCircuit m_instance;
+    thread_local NoiseCircuit m_instance;
     return m_instance;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/QuantumState.h"
 #include "Utils/ErrorReport.h"
+#include "Utils/HugePages.h"
 
 namespace Vexil3 {
 
@@ -28,13 +30,29 @@ void load_register(QStateCPU<T>& engine, size_t qubits) {
 
 void load_register(QStateMPS& engine, size_t qubits) { engine.init_state(0, 0, qubits); }
 
+// The amplitudes in double precision, written over the record's former final
+// state so that a run of the same size reuses its memory; a buffer more than
+// twice as large as needed is given back. New storage is set up as the
+// engine's own is, since a shot may hand it to the engine (below).
 template <typename T>
-std::vector<std::complex<double>> final_state(const QStateCPU<T>& engine) {
-    return engine.get_state_vector();
+void store_final_state(const QStateCPU<T>& engine, std::vector<std::complex<double>>& out) {
+    const std::vector<std::complex<T>>& amplitudes = engine.current_state();
+    if (out.capacity() / 2 > amplitudes.size()) out = std::vector<std::complex<double>>();
+    reserve_fresh(out, amplitudes.size());
+    out.assign(amplitudes.begin(), amplitudes.end());
 }
 
 // The MPS record keeps no final state: it never builds the 2^n amplitudes.
-std::vector<std::complex<double>> final_state(const QStateMPS&) { return {}; }
+void store_final_state(const QStateMPS&, std::vector<std::complex<double>>& out) { out.clear(); }
+
+// The final state of a shot that another shot follows: the next shot loads a
+// fresh register over whatever the engine holds, so a double-precision engine
+// exchanges its amplitudes with the record's former ones instead of copying.
+template <typename Engine>
+void hand_over_final_state(Engine& engine, std::vector<std::complex<double>>& out) {
+    if constexpr (std::is_same_v<Engine, QStateCPU<double>>) engine.current_state().swap(out);
+    else store_final_state(engine, out);
+}
 
 // Refuses a measurement whose read-out matrix, the model's for its qubit when
 // the model has one, is no matrix of probabilities: the run would draw from it.
@@ -81,11 +99,11 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t 
     auto simulate = [&](const std::vector<QProgOp>& ops) {
         load_register(m_qstate, qubits);
         this->process_operations(ops, false);
-        m_result.m_final_state = final_state(m_qstate);
     };
     const bool noisy = model.is_enabled();
     if (!noisy && this->is_optimize_measure()) {
         simulate(operations);
+        store_final_state(m_qstate, m_result.m_final_state);
         this->measure_noncollapsing(shots);
         return;
     }
@@ -96,6 +114,9 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t 
         } else {
             simulate(operations);
         }
+        // The engine keeps the last shot's amplitudes: later evolutions start there.
+        if (shot + 1 < shots) hand_over_final_state(m_qstate, m_result.m_final_state);
+        else store_final_state(m_qstate, m_result.m_final_state);
         m_result.record_shot();
     }
 }

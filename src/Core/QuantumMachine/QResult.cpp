@@ -1,8 +1,12 @@
 #include "Core/QuantumMachine/QResult.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/Utils.h"
 
@@ -15,12 +19,47 @@ double probability(std::complex<double> a) {
     return a.real() * a.real() + a.imag() * a.imag();
 }
 
-// The number whose bit j is bit qubits[j] of index.
-size_t gather_bits(size_t index, const std::vector<size_t>& qubits) {
-    size_t out = 0;
-    for (size_t j = 0; j < qubits.size(); ++j) out |= ((index >> qubits[j]) & 1u) << j;
-    return out;
-}
+// Maps an amplitude index below `indices` to the number whose bit j is bit
+// qubits[j] of the index. When the qubits are 0, 1, .., k-1 that number is the
+// index's low k bits; otherwise one table per byte of the index holds what
+// that byte contributes, so an index costs one lookup per byte rather than
+// one step per listed qubit. Qubits above every index's highest bit
+// contribute 0.
+class BitGather {
+public:
+    BitGather(const std::vector<size_t>& qubits, size_t indices) {
+        if (is_leading(qubits)) {
+            m_low_bits = qubits.size() >= 64 ? ~size_t{0} : (size_t{1} << qubits.size()) - 1;
+            return;
+        }
+        m_tables.resize((static_cast<size_t>(std::bit_width(indices > 0 ? indices - 1 : 0)) + 7) / 8);
+        for (size_t j = 0; j < qubits.size(); ++j) {
+            if (qubits[j] / 8 >= m_tables.size()) continue;
+            Table& table = m_tables[qubits[j] / 8];
+            const size_t bit = qubits[j] % 8;
+            for (size_t byte = 0; byte < table.size(); ++byte)
+                if ((byte >> bit) & 1u) table[byte] |= size_t{1} << j;
+        }
+    }
+
+    static bool is_leading(const std::vector<size_t>& qubits) {
+        for (size_t j = 0; j < qubits.size(); ++j)
+            if (qubits[j] != j) return false;
+        return true;
+    }
+
+    size_t operator()(size_t index) const {
+        if (m_low_bits) return index & *m_low_bits;
+        size_t out = 0;
+        for (size_t b = 0; b < m_tables.size(); ++b) out |= m_tables[b][(index >> (8 * b)) & 0xffu];
+        return out;
+    }
+
+private:
+    using Table = std::array<size_t, 256>;
+    std::optional<size_t> m_low_bits;
+    std::vector<Table> m_tables;
+};
 
 }  // namespace
 
@@ -51,8 +90,24 @@ std::map<std::string, double> QResult::get_prob_dict(const std::vector<size_t>& 
     }
     check_qubits(qubits, "get_prob_dict");
     const std::vector<size_t>& order = qubits.empty() ? m_qubits : qubits;
-    for (size_t i = 0; i < m_final_state.size(); ++i)
-        probs[Utils::convert_uinteger_to_binary(gather_bits(i, order), order.size())] += probability(m_final_state[i]);
+    const BitGather gather(order, m_final_state.size());
+    if (order.size() > state_qubits()) {
+        // More keys than amplitudes could exist: gather straight into the map.
+        for (size_t i = 0; i < m_final_state.size(); ++i)
+            probs[Utils::convert_uinteger_to_binary(gather(i), order.size())] += probability(m_final_state[i]);
+        return probs;
+    }
+    // Sums by outcome in amplitude order, as the map would receive them; keys
+    // are made once per outcome that some amplitude reaches.
+    std::vector<double> sums(size_t{1} << order.size(), 0.0);
+    std::vector<bool> reached(sums.size(), false);
+    for (size_t i = 0; i < m_final_state.size(); ++i) {
+        const size_t outcome = gather(i);
+        sums[outcome] += probability(m_final_state[i]);
+        reached[outcome] = true;
+    }
+    for (size_t outcome = 0; outcome < sums.size(); ++outcome)
+        if (reached[outcome]) probs[Utils::convert_uinteger_to_binary(outcome, order.size())] = sums[outcome];
     return probs;
 }
 
@@ -73,7 +128,16 @@ std::vector<double> QResult::get_prob_list(const std::vector<size_t>& qubits) co
         for (size_t q = 0; q < state_qubits(); ++q) order.push_back(q);
     if (order.size() > 60) throw std::length_error("get_prob_list: more than 60 qubits");
     std::vector<double> probs(size_t{1} << order.size(), 0.0);
-    for (size_t i = 0; i < m_final_state.size(); ++i) probs[gather_bits(i, order)] += probability(m_final_state[i]);
+    if (probs.size() == m_final_state.size() && BitGather::is_leading(order)) {
+        // Outcome i is amplitude i alone: every entry is written once, so the
+        // pass runs on the engine's threads with the same result.
+        Kernels::bulk_pieces(probs.size(), Kernels::kThreadedPassMinimum, [&](std::uint64_t begin, std::uint64_t end) {
+            for (std::uint64_t i = begin; i < end; ++i) probs[i] = probability(m_final_state[i]);
+        });
+        return probs;
+    }
+    const BitGather gather(order, m_final_state.size());
+    for (size_t i = 0; i < m_final_state.size(); ++i) probs[gather(i)] += probability(m_final_state[i]);
     return probs;
 }
 

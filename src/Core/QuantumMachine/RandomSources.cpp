@@ -22,7 +22,9 @@ std::uint64_t clock_seed() {
 }
 
 // The stream engines by name (map nodes never move, so references stay
-// valid) and the fixed seed, both under one lock. Draws take no lock.
+// valid) and the fixed seed, both under one lock. Every draw takes the lock
+// too, so that threads running programs at once neither tear an engine's
+// state nor draw while a seed is being set.
 struct StreamRegistry {
     std::mutex mutex;
     std::optional<std::uint64_t> fixed_seed;
@@ -49,6 +51,15 @@ void reseed_streams(StreamRegistry& registry, std::uint64_t seed) {
     for (auto& [stream, engine] : registry.engines) seed_stream(engine, stream, seed);
 }
 
+// The sum of the positive entries, added left to right. Out of line, the sum
+// stays in a register; inlined into the sampler it went through memory on
+// every entry.
+[[gnu::noinline]] double positive_total(const std::vector<double>& probs) {
+    double total = 0.0;
+    for (const double p : probs) total += p > 0.0 ? p : 0.0;
+    return total;
+}
+
 }  // namespace
 
 std::mt19937_64& seed_random_engine(std::mt19937_64& e) {
@@ -73,7 +84,14 @@ double uniform_from_bits(std::uint64_t x) {
     return std::min(static_cast<double>(x) * two_to_minus_64, largest_below_one);
 }
 
-double uniform_draw(std::mt19937_64& e) { return uniform_from_bits(e()); }
+double uniform_draw(std::mt19937_64& e) {
+    std::uint64_t x = 0;
+    {
+        const std::lock_guard lock(stream_registry().mutex);
+        x = e();
+    }
+    return uniform_from_bits(x);
+}
 
 std::size_t sample_discrete_index(std::mt19937_64& e, const std::vector<double>& weights) {
     std::vector<double> cuts;
@@ -103,14 +121,18 @@ double random_generator19937(double a, double b) { return a + (b - a) * uniform_
 std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::size_t shots) {
     std::vector<std::size_t> outcomes;
     if (shots == 0) return outcomes;
-    double total = 0.0;
-    for (const double p : probs) total += p > 0.0 ? p : 0.0;
+    const double total = positive_total(probs);
     if (!(total > 0.0) || std::isinf(total)) {
         VEXIL3_REPORT_ERROR("sample_outcomes", "no positive finite probability to sample from.");
     }
 
     std::vector<double> draws(shots);
-    for (double& u : draws) u = random_generator19937(0.0, 1.0) * total;
+    {
+        // One lock for the whole batch: the shots take consecutive draws.
+        std::mt19937_64& e = simulation_random_engine();
+        const std::lock_guard lock(stream_registry().mutex);
+        for (double& u : draws) u = uniform_from_bits(e()) * total;
+    }
     std::sort(draws.begin(), draws.end());
 
     // Merge the sorted draws with the running sum. u < 1 keeps every draw at or
@@ -119,11 +141,17 @@ std::vector<std::size_t> sample_outcomes(const std::vector<double>& probs, std::
     outcomes.reserve(shots);
     double running = 0.0;
     std::size_t last_positive = 0;
-    for (std::size_t g = 0; g < probs.size() && outcomes.size() < shots; ++g) {
-        if (!(probs[g] > 0.0)) continue;
-        running += probs[g];
+    double next = draws.front();
+    for (std::size_t g = 0; g < probs.size(); ++g) {
+        const double p = probs[g];
+        if (!(p > 0.0)) continue;
+        running += p;
         last_positive = g;
-        while (outcomes.size() < shots && draws[outcomes.size()] <= running) outcomes.push_back(g);
+        while (next <= running) {
+            outcomes.push_back(g);
+            if (outcomes.size() == shots) return outcomes;
+            next = draws[outcomes.size()];
+        }
     }
     outcomes.resize(shots, last_positive);
     return outcomes;

@@ -92,7 +92,12 @@ void bind_circuits(py::module_& module) {
     program.def(py::init<>())
         .def(py::init<size_t>(), py::arg("qubits_num"))
         .def(py::init<const QCircuit&>(), py::arg("circuit"))
-        .def(py::init<const std::string&, bool>(), py::arg("text"), py::arg("is_file") = false,
+        .def(py::init([](const std::string& text, bool is_file) {
+                 // Compiling reads only the text, so other Python threads run meanwhile.
+                 const py::gil_scoped_release release;
+                 return QProg(text, is_file);
+             }),
+             py::arg("text"), py::arg("is_file") = false,
              "Compiles TessarIR text, or the TessarIR file at the path `text` when is_file.");
     def_append<QProg, QGate>(program, "Appends a gate; returns the program.");
     def_append<QProg, QCircuit>(program, "Appends a circuit; returns the program.");

@@ -1,7 +1,7 @@
 // Python view of the state-vector machine, in double (CPUQVM) and single
-// (CPUQVMFloat) precision, and of the simulation seed. Runs keep the
-// interpreter lock: the random engines and the noisy rewriter they use are
-// process-wide and unlocked.
+// (CPUQVMFloat) precision, and of the simulation seed. Runs and evolutions
+// give up the interpreter lock while they compute, so that Python threads
+// run several machines at once; each machine serves one call at a time.
 
 #include <pybind11/complex.h>
 #include <pybind11/stl.h>
@@ -10,6 +10,7 @@
 #include "Core/QuantumMachine/RandomSources.h"
 #include "vexil3/ArrayConversions.h"
 #include "vexil3/Bindings.h"
+#include "vexil3/GuardedMachine.h"
 
 namespace py = pybind11;
 using namespace Vexil3;
@@ -18,29 +19,54 @@ namespace vexil3_python {
 
 namespace {
 
+// A new array of the amplitudes, made while the machine is still held.
+template <typename T>
+py::array_t<std::complex<T>> state_array(const std::vector<std::complex<T>>& amplitudes) {
+    const py::gil_scoped_acquire acquire;
+    return to_numpy(amplitudes);
+}
+
 template <typename T>
 void bind_machine(py::module_& module, const char* name, const char* doc) {
     using Machine = CPUQVM<T>;
-    py::class_<Machine>(module, name, doc)
+    using Held = GuardedMachine<Machine>;
+    py::class_<Held>(module, name, doc)
         .def(py::init<>())
-        .def("run", &Machine::run, py::arg("prog"), py::arg("shots"), py::arg("model") = NoiseModel(),
-             "Runs a copy of the program for `shots` shots, noisy when the model is enabled.")
-        .def("result", &Machine::result, "A copy of the last run's record.")
+        .def(
+            "run",
+            [](Held& held, QProg prog, size_t shots, NoiseModel model) {
+                held.released([&](Machine& machine) { machine.run(std::move(prog), shots, std::move(model)); });
+            },
+            py::arg("prog"), py::arg("shots"), py::arg("model") = NoiseModel(),
+            "Runs a copy of the program for `shots` shots, noisy when the model is enabled.")
+        .def(
+            "result", [](Held& held) { return held.released([](Machine& machine) { return machine.result(); }); },
+            "A copy of the last run's record.")
         .def(
             "init_state",
-            [](Machine& machine, const ComplexInput<double>& v) { machine.init_state(amplitudes_from<double>(v)); },
+            [](Held& held, const ComplexInput<double>& v) {
+                std::vector<std::complex<double>> amplitudes = amplitudes_from<double>(v);
+                held.released([&](Machine& machine) { machine.init_state(amplitudes); });
+            },
             py::arg("v"), "Holds 2^n amplitudes as the initial state of the following runs.")
         .def(
-            "evolve", [](Machine& machine, const QCircuit& circuit) { return to_numpy(machine.evolve(circuit)); },
+            "evolve",
+            [](Held& held, QCircuit circuit) {
+                return held.released([&](Machine& machine) { return state_array(machine.evolve(circuit)); });
+            },
             py::arg("circuit"), "Applies the circuit to the current state; returns the new state.")
         .def(
             "evolve",
-            [](Machine& machine, const QCircuit& circuit, const ComplexInput<T>& state) {
-                return to_numpy(machine.evolve(circuit, amplitudes_from<T>(state)));
+            [](Held& held, QCircuit circuit, const ComplexInput<T>& state) {
+                std::vector<std::complex<T>> amplitudes = amplitudes_from<T>(state);
+                return held.released(
+                    [&](Machine& machine) { return state_array(machine.evolve(circuit, amplitudes)); });
             },
             py::arg("circuit"), py::arg("state"),
             "Overwrites the leading amplitudes with `state`, then applies the circuit; returns the new state.")
-        .def("current_state", [](Machine& machine) { return to_numpy(machine.current_state()); });
+        .def("current_state", [](Held& held) {
+            return held.released([](Machine& machine) { return state_array(machine.current_state()); });
+        });
 }
 
 }  // namespace

@@ -18,14 +18,29 @@ using namespace Vexil3;
 
 namespace vexil3_python {
 
+namespace {
+
+// The record's amplitudes as an array that shares their memory and keeps the
+// record alive, so reading a large final state copies nothing.
+py::array_t<std::complex<double>> final_state_view(py::object record) {
+    const std::vector<std::complex<double>>& amplitudes = record.cast<const QResult&>().m_final_state;
+    if (amplitudes.empty()) return to_numpy(amplitudes);
+    return py::array_t<std::complex<double>>({static_cast<py::ssize_t>(amplitudes.size())}, amplitudes.data(),
+                                             record);
+}
+
+}  // namespace
+
 void bind_results(py::module_& module) {
     using Qubits = std::vector<size_t>;
     py::class_<QResult>(module, "QResult",
                         "What a run leaves: shots, qubit order, final state, classical bits and counts.")
         .def_readonly("shots", &QResult::m_shots)
         .def_readonly("qubits", &QResult::m_qubits)
-        .def_property_readonly("final_state", [](const QResult& r) { return to_numpy(r.m_final_state); },
-                               "The state vector after the last simulated shot (qubit q is bit q of the index).")
+        .def_property_readonly("final_state", &final_state_view,
+                               "The state vector after the last simulated shot (qubit q is bit q of the index), as "
+                               "an array over this record's own amplitudes: writing into it changes this record "
+                               "only.")
         .def_readonly("cbits", &QResult::m_cbits, "Classical bit index -> last value written.")
         .def_readonly("counts", &QResult::m_counts,
                       "Bit text of a shot (highest classical bit first) -> number of shots that produced it.")

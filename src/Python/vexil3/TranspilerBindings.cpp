@@ -1,5 +1,7 @@
 // Python view of the transpiler: chip backends, their JSON instruction
 // export, the transpile pipelines, decompose and the standard topologies.
+// Transpiling and decomposing give up the interpreter lock while they work on
+// copies of their inputs, so Python threads run several at once.
 
 #include <pybind11/eigen.h>
 #include <pybind11/stl.h>
@@ -33,9 +35,10 @@ void def_transpile(py::module_& module) {
         "transpile",
         [](const Input& input, const Topology& chip_topology, const Mapping& init_mapping, int optimization_level,
            const std::vector<std::string>& basic_gates) {
+            QProg prog = program_of(input);  // copied while Python cannot change the input
             py::gil_scoped_release release;
             return same_kind(
-                Transpiler().transpile(program_of(input), chip_topology, init_mapping, optimization_level, basic_gates),
+                Transpiler().transpile(prog, chip_topology, init_mapping, optimization_level, basic_gates),
                 input);
         },
         py::arg("program"), py::arg("chip_topology") = Topology{}, py::arg("init_mapping") = Mapping{},
@@ -44,9 +47,10 @@ void def_transpile(py::module_& module) {
         "translates into basic_gates (none: no translation).");
     module.def(
         "transpile",
-        [](const Input& input, const ChipBackend& backend, const Mapping& init_mapping, int optimization_level) {
+        [](const Input& input, ChipBackend backend, const Mapping& init_mapping, int optimization_level) {
+            QProg prog = program_of(input);
             py::gil_scoped_release release;
-            return same_kind(Transpiler().transpile(program_of(input), backend, init_mapping, optimization_level),
+            return same_kind(Transpiler().transpile(prog, backend, init_mapping, optimization_level),
                              input);
         },
         py::arg("program"), py::arg("backend"), py::arg("init_mapping") = Mapping{},
@@ -87,14 +91,14 @@ void bind_transpiler(py::module_& module) {
     def_transpile<QCircuit>(module);
     module.def(
         "decompose",
-        [](const QProg& prog, const std::vector<std::string>& basic_gates) {
+        [](QProg prog, const std::vector<std::string>& basic_gates) {
             py::gil_scoped_release release;
             return decompose(prog, basic_gates);
         },
         py::arg("program"), py::arg("basic_gates"), "The program unrolled and translated into basic_gates.");
     module.def(
         "decompose",
-        [](const QCircuit& circuit, const std::vector<std::string>& basic_gates) {
+        [](QCircuit circuit, const std::vector<std::string>& basic_gates) {
             py::gil_scoped_release release;
             return decompose(circuit, basic_gates);
         },

@@ -1,0 +1,33 @@
+#pragma once
+// A virtual machine as Python holds it: the library's machine and a lock that
+// lets one call at a time use it. Calls that compute give up the interpreter
+// lock first and take the machine's lock after it, never the other way round,
+// so that a thread waiting for a busy machine never holds up the interpreter
+// while other threads run their own machines.
+
+#include <mutex>
+#include <utility>
+
+#include <pybind11/pybind11.h>
+
+namespace vexil3_python {
+
+template <typename Machine>
+class GuardedMachine : public Machine {
+public:
+    // body(machine) without the interpreter lock and with the machine's own.
+    // The body takes its inputs as values that Python cannot change meanwhile
+    // and returns a value, never a reference into the machine; it takes the
+    // interpreter lock back itself to build a Python object.
+    template <typename Body>
+    auto released(Body&& body) {
+        const pybind11::gil_scoped_release release;
+        const std::lock_guard lock(m_mutex);
+        return std::forward<Body>(body)(static_cast<Machine&>(*this));
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+}  // namespace vexil3_python
