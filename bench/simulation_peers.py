@@ -373,18 +373,13 @@ def mps_threads(shots, runs=3):
                                     "threads": lambda: list(pool.map(run, programs))}, runs)
 
 
-def print_threads(budget_s=600):
-    import vexil3
+def print_threads():
     print(f"{THREADS} MPS runs ({MPS_QUBITS} qubits, brickwork depth {MPS_DEPTH}), one after another and on"
           f" {THREADS} threads at once:")
-    one_shot = timed(lambda: vexil3.MPSQVM().run(mps_brickwork(0), 1))
     for shots in (0, MPS_SHOTS):
-        # Four runs, twice per round, a warm-up and three rounds.
-        if shots and one_shot * shots * THREADS * 2 * 4 > budget_s:
-            print(f"{shots:4} shots: skipped, one shot of one program takes {one_shot:.1f} s")
-            continue
         t = mps_threads(shots)
         print(f"{shots:4} shots: {t['serial']:8.3f} s and {t['threads']:8.3f} s, ratio {t['threads'] / t['serial']:.2f}")
+
 
 def child(threads):
     print(json.dumps(circuits(threads)))
