@@ -50,8 +50,10 @@ void check_dense_qubits(const char* what, std::size_t qubits, unsigned exponent,
     const auto element_log2 = static_cast<unsigned>(std::bit_width(element_bytes) - 1);
     // Wide enough that no qubit count overflows it.
     const unsigned __int128 log2_bytes = static_cast<unsigned __int128>(qubits) * exponent + element_log2;
-    if (log2_bytes < 63 && (std::uint64_t{1} << static_cast<unsigned>(log2_bytes)) <= kAlwaysAdmittedBytes) return;
-    if (log2_bytes < 63 && (std::uint64_t{1} << static_cast<unsigned>(log2_bytes)) <= allocation_limit_bytes()) return;
+    if (log2_bytes < 63) {
+        const std::uint64_t bytes = std::uint64_t{1} << static_cast<unsigned>(log2_bytes);
+        if (bytes <= kAlwaysAdmittedBytes || bytes <= allocation_limit_bytes()) return;
+    }
     VEXIL3_REPORT_ERROR(what, fmt::format("{}: {} qubits need {} bytes; at most {} bytes can be allocated", what, qubits,
                                           power_of_two_text(log2_bytes), allocation_limit_bytes()));
 }

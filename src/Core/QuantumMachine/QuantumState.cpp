@@ -74,8 +74,12 @@ std::mt19937_64& read_out_engine() {
     return engine;
 }
 
+// Compared in place: this runs for every reported bit.
 bool is_identity_read_out(const std::vector<std::vector<double>>& read_out) {
-    return read_out == std::vector<std::vector<double>>{{1.0, 0.0}, {0.0, 1.0}};
+    const auto row_is = [&](size_t r, double p0, double p1) {
+        return read_out[r].size() == 2 && read_out[r][0] == p0 && read_out[r][1] == p1;
+    };
+    return read_out.size() == 2 && row_is(0, 1.0, 0.0) && row_is(1, 0.0, 1.0);
 }
 
 // The bit a measurement reports for `outcome`: a draw from the read-out row of
@@ -102,19 +106,15 @@ void record_register_samples(QStateMPS& engine, QResult& result, const std::vect
     const std::vector<size_t> qubits = sorted_distinct(measured_qubits);
     const size_t count = measured_qubits.size();
     std::vector<size_t> slot(count);  // measurement j reads sample entry slot[j]
-    std::vector<bool> exact(count);   // measurement j has the identity read-out
-    for (size_t j = 0; j < count; ++j) {
+    for (size_t j = 0; j < count; ++j)
         slot[j] = static_cast<size_t>(std::lower_bound(qubits.begin(), qubits.end(), measured_qubits[j]) - qubits.begin());
-        exact[j] = is_identity_read_out(read_outs[j]);
-    }
     std::vector<std::vector<bool>> outcomes;  // bit j at entry L-1-j, so that the order of the lists is theirs
     outcomes.reserve(shots);
     for (const std::vector<size_t>& sample : engine.measure_all_noncollapsing(qubits, static_cast<int>(shots))) {
         std::vector<bool>& bits = outcomes.emplace_back(count);
         for (size_t j = 0; j < count; ++j) {
             const int outcome = sample[slot[j]] != 0 ? 1 : 0;
-            bits[count - 1 - j] =
-                exact[j] ? outcome != 0 : read_out_bit<QStateMPS>(read_outs[j], outcome, measured_qubits[j]);
+            bits[count - 1 - j] = read_out_bit<QStateMPS>(read_outs[j], outcome, measured_qubits[j]);
         }
     }
     std::sort(outcomes.begin(), outcomes.end());
