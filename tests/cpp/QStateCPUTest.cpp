@@ -470,6 +470,16 @@ Eigen::MatrixXcd keeping_bits(std::size_t k, std::size_t kept_mask, std::mt19937
     return m;
 }
 
+// m with the identity between the rows and columns whose kept bits (of
+// `kept_mask`) hold one of `values`.
+Eigen::MatrixXcd identity_where_chosen(Eigen::MatrixXcd m, std::size_t kept_mask, const std::vector<std::size_t>& values) {
+    for (std::size_t r = 0; r < std::size_t(m.rows()); ++r)
+        for (std::size_t c = 0; c < std::size_t(m.cols()); ++c)
+            if (std::find(values.begin(), values.end(), r & kept_mask) != values.end() && (c & kept_mask) == (r & kept_mask))
+                m(r, c) = r == c ? 1.0 : 0.0;
+    return m;
+}
+
 Eigen::MatrixXcd random_phases(std::size_t d, std::mt19937_64& rng) {
     std::uniform_real_distribution<double> angle(-3.0, 3.0);
     Eigen::MatrixXcd m = Eigen::MatrixXcd::Zero(d, d);
@@ -529,6 +539,23 @@ const std::vector<BlockCase>& block_cases() {
          [](auto& rng) { return embed(2, phased_permutation(2, rng), {1}, {0}); }, 1, Form::PhasedPermutation, 0},
         {"one target", {3}, {}, [](auto& rng) { return random_unitary(2, rng); }, 0, Form::Dense, 0},
         {"identity", {1, 6}, {}, [](auto&) { return Eigen::MatrixXcd::Identity(4, 4); }, 1, Form::PhasedPermutation, 0},
+        // Blocks whose qubits all lie above the cache lines, swept segment by segment.
+        {"one changed target chosen by three", {5, 3, 8, 4}, {}, [](auto& rng) { return keeping_bits(4, 0b1110, rng); },
+         0, Form::Dense, 3},
+        {"one changed target chosen by one, under a control", {6, 4}, {7},
+         [](auto& rng) { return keeping_bits(2, 0b10, rng); }, 0, Form::Dense, 1},
+        {"one changed target, the identity for some choices", {3, 8, 6, 4}, {},
+         [](auto& rng) { return identity_where_chosen(keeping_bits(4, 0b1110, rng), 0b1110, {0b0000, 0b0110}); }, 0,
+         Form::Dense, 3},
+        {"diagonal above the cache lines", {3, 7, 5, 8}, {}, [](auto& rng) { return random_phases(16, rng); }, 0,
+         Form::PhasedPermutation, 0},
+        {"diagonal with phases of 1, under a control", {4, 6, 3}, {8},
+         [](auto& rng) {
+             Eigen::MatrixXcd m = random_phases(8, rng);
+             m(0, 0) = m(5, 5) = 1.0;
+             return m;
+         },
+         0, Form::PhasedPermutation, 0},
     };
     return cases;
 }

@@ -42,6 +42,9 @@ struct BlockPlan {
 // phases are all exactly 1: a block with nothing to do.
 bool is_identity(const BlockPlan& plan);
 
+// Whether the plan is a phased permutation that moves nothing: a diagonal.
+bool is_diagonal(const BlockPlan& plan);
+
 // The plan for the row-major matrix m on `targets` (bit j of its index the
 // j-th target); m holds 4^k entries.
 BlockPlan plan_block(const std::vector<std::size_t>& targets, const std::vector<std::complex<double>>& m);

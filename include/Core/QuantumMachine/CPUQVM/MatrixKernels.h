@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
@@ -96,17 +97,35 @@ template <std::size_t K, typename T>
                                                                    std::uint64_t begin, std::uint64_t end,
                                                                    const PhasedPermutation<K, T>& m) {
     constexpr std::size_t D = PhasedPermutation<K, T>::D;
-    auto permute = [&](T* const* out, const T* const* in, std::uint64_t j) {
-        T re[D], im[D];
-        for (std::size_t r = 0; r < D; ++r) {
-            re[r] = in[r][2 * j];
-            im[r] = in[r][2 * j + 1];
-        }
-        for (std::size_t r = 0; r < D; ++r) {
-            out[r][2 * j] = m.re[r] * re[r] - m.im[r] * im[r];
-            out[r][2 * j + 1] = m.re[r] * im[r] + m.im[r] * re[r];
-        }
+    using Parts = PartsVector<T>;
+    // Each amplitude on its two lanes as it lies in memory: (re, im) p_re +
+    // (-im, re) p_im, the products and sums of the complex product in its
+    // own order, without splitting the parts apart.
+    Parts phase_re[D], phase_im[D];
+    for (std::size_t r = 0; r < D; ++r) {
+        phase_re[r] = Parts{m.re[r], m.re[r]};
+        phase_im[r] = Parts{m.im[r], m.im[r]};
+    }
+    // W consecutive amplitudes of every local index from j: all D inputs
+    // are read before any output is written, and each place is read and
+    // written a cache line at a time. The D places of a group lie a power of
+    // two apart, so with high targets they share one set of the first-level
+    // cache; touching each line once keeps them from evicting one another
+    // between amplitudes.
+    auto permute = [&]<std::size_t W>(T* const* out, const T* const* in, std::uint64_t j,
+                                       std::integral_constant<std::size_t, W>) {
+        Parts x[D][W];
+        for (std::size_t r = 0; r < D; ++r)
+            for (std::size_t w = 0; w < W; ++w) std::memcpy(&x[r][w], in[r] + 2 * (j + w), sizeof(Parts));
+        for (std::size_t r = 0; r < D; ++r)
+            for (std::size_t w = 0; w < W; ++w) {
+                const Parts y = x[r][w] * phase_re[r] + times_i<T>(x[r][w]) * phase_im[r];
+                std::memcpy(out[r] + 2 * (j + w), &y, sizeof(Parts));
+            }
     };
+    constexpr std::size_t kLine = 64 / sizeof(std::complex<T>);
+    using One = std::integral_constant<std::size_t, 1>;
+    using Line = std::integral_constant<std::size_t, kLine>;
     auto pointers = [&](std::uint64_t base, std::array<T*, D>& out, std::array<const T*, D>& in) {
         for (std::size_t r = 0; r < D; ++r) {
             out[r] = reinterpret_cast<T*>(p + base + m.offsets[r]);
@@ -118,14 +137,14 @@ template <std::size_t K, typename T>
     if (g.run_length() < 4) {
         return g.for_each_group_in(begin, end, [&](std::uint64_t base) {
             pointers(base, out, in);
-            permute(out.data(), in.data(), 0);
+            permute(out.data(), in.data(), 0, One{});
         });
     }
     g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
         pointers(base, out, in);
-        // The local amplitudes of different groups never overlap within a run.
-#pragma GCC ivdep
-        for (std::uint64_t j = 0; j < length; ++j) permute(out.data(), in.data(), j);
+        std::uint64_t j = 0;
+        for (; j + kLine <= length; j += kLine) permute(out.data(), in.data(), j, Line{});
+        for (; j < length; ++j) permute(out.data(), in.data(), j, One{});
     });
 }
 

@@ -186,10 +186,17 @@ void hadamard(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::ui
     });
 }
 
-// U1, P, T and CP: a := m a.
+// a := m a.
+template <typename T>
+struct PhaseProduct {
+    std::complex<T> m;
+    void operator()(std::complex<T>& a) const { a = cmul(m, a); }
+};
+
+// U1, P, T and CP.
 template <typename T>
 void phase(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::complex<T> m) {
-    for_each_single(p, g, u, [m](std::complex<T>& a) { a = cmul(m, a); });
+    for_each_single(p, g, u, PhaseProduct<T>{m});
 }
 
 // RZ: a0 := m0 a0, a1 := m1 a1.
@@ -214,16 +221,23 @@ void cross(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint6
 }
 
 // The general 2 x 2 product: (a0, a1) := (m00 a0 + m01 a1, m10 a0 + m11 a1).
-// Serves every one-target matrix and the 2 x 2 blocks of CU and SQISWAP.
 template <typename T>
-void block_2x2(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m00,
-               std::complex<T> m01, std::complex<T> m10, std::complex<T> m11) {
-    for_each_pair(p, g, u, v, [=](std::complex<T>& a0, std::complex<T>& a1) {
+struct Product2x2 {
+    std::complex<T> m00, m01, m10, m11;
+    void operator()(std::complex<T>& a0, std::complex<T>& a1) const {
         const std::complex<T> b0{a0.real(), a0.imag()}, b1{a1.real(), a1.imag()};
         const std::complex<T> c0 = cmul(m00, b0), c1 = cmul(m01, b1), c2 = cmul(m10, b0), c3 = cmul(m11, b1);
         a0 = {c0.real() + c1.real(), c0.imag() + c1.imag()};
         a1 = {c2.real() + c3.real(), c2.imag() + c3.imag()};
-    });
+    }
+};
+
+// The product on every group: serves every one-target matrix and the 2 x 2
+// blocks of CU and SQISWAP.
+template <typename T>
+void block_2x2(std::complex<T>* p, const GroupLayout& g, std::uint64_t u, std::uint64_t v, std::complex<T> m00,
+               std::complex<T> m01, std::complex<T> m10, std::complex<T> m11) {
+    for_each_pair(p, g, u, v, Product2x2<T>{m00, m01, m10, m11});
 }
 
 }  // namespace Vexil3::Kernels

@@ -70,10 +70,17 @@ bool find_phased_permutation(const Matrix& m, std::size_t d, BlockPlan& plan) {
 
 }  // namespace
 
-bool is_identity(const BlockPlan& plan) {
+bool is_diagonal(const BlockPlan& plan) {
     if (plan.form != BlockPlan::Form::PhasedPermutation) return false;
     for (std::size_t r = 0; r < plan.sources.size(); ++r)
-        if (plan.sources[r] != r || plan.phases[r] != 1.0) return false;
+        if (plan.sources[r] != r) return false;
+    return true;
+}
+
+bool is_identity(const BlockPlan& plan) {
+    if (!is_diagonal(plan)) return false;
+    for (const std::complex<double>& phase : plan.phases)
+        if (phase != 1.0) return false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumMachine/CPUQVM/SelectedKernels.h"
 #include "GatePassCost.h"
 #include "Transpiler/Transpiler.h"
 #include "Utils/ErrorReport.h"
@@ -50,20 +51,22 @@ PathScan scan(const Operations& operations) {
     return found;
 }
 
-// A block is applied as one dense matrix only when that is cheaper than its
-// gates one by one: the selective kernels apply diagonal, permuting and
-// controlled gates in well under a pass each, so a block of a few of them
-// would cost more as a matrix than as it stands.
+// A block is applied as one matrix only when that is cheaper than its gates
+// one by one: the selective kernels apply diagonal, permuting and controlled
+// gates in well under a pass each, so a block of a few of them would often
+// cost more as a matrix than as it stands.
+template <typename T>
 bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<size_t>& qubits) {
     double gate_by_gate = 0;
     for (const QGate& gate : gates) gate_by_gate += Kernels::gate_passes(gate);
-    return Kernels::dense_gate_passes(qubits.size()) < gate_by_gate;
+    return Kernels::block_passes(gates, qubits, Kernels::first_selecting_qubit<T>()) < gate_by_gate;
 }
 
 // Level-2 transpilation without chip, mapping or basis, then blocks of at
 // most `block_qubits` qubits. Measurements stay in place.
+template <typename T>
 QProg transpile_and_block(const QProg& prog, int block_qubits) {
-    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits, block_pays_as_matrix);
+    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits, block_pays_as_matrix<T>);
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel model) {
     const size_t qubits = prog.qubits_num();
     m_took_large_program_path = m_large_program_path && qubits >= kLargeProgramQubits && !model.is_enabled() &&
                                 scan(prog.operation_list).keeps_meaning;
-    if (m_took_large_program_path) prog = transpile_and_block(prog, kBlockQubits);
+    if (m_took_large_program_path) prog = transpile_and_block<T>(prog, kBlockQubits);
     this->run_program(prog, qubits, shots, model);
 }
 
@@ -85,7 +88,7 @@ typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(const QCircuit& circuit) {
         m_took_large_program_path = found.gates > kLargeCircuitGates && found.keeps_meaning;
     }
     if (m_took_large_program_path)
-        this->process_circuit(transpile_and_block(QProg(circuit), kBlockQubits).to_circuit());
+        this->process_circuit(transpile_and_block<T>(QProg(circuit), kBlockQubits).to_circuit());
     else
         this->process_circuit(circuit);
     return current_state();

@@ -1,5 +1,6 @@
 #include "GatePassCost.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -40,6 +41,29 @@ constexpr std::array<double, 9> kTwoQubitPasses = {
 // Indexed by the qubit count of a general matrix gate.
 constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 2.5, 2.6, 5.0, 10.0};
 
+// Blocks run as selected passes (SelectedKernels.h): a diagonal, and a
+// 2 x 2 matrix on one qubit chosen by the others.
+constexpr double kSelectedDiagonalPasses = 0.8;
+constexpr double kSelectedPairPasses = 1.2;
+
+// Whether the gate's matrix is diagonal, under any controls.
+bool is_diagonal_gate(const QGate& gate) {
+    switch (gate.target_qubits().size()) {
+        case 1:
+            switch (kernel_for(one_qubit_kernels, gate.gate_type())) {
+                case OneQubitKernel::Nothing: case OneQubitKernel::Z: case OneQubitKernel::RZ:
+                case OneQubitKernel::U1: case OneQubitKernel::S: case OneQubitKernel::P: return true;
+                default: return false;
+            }
+        case 2:
+            switch (kernel_for(two_qubit_kernels, gate.gate_type())) {
+                case TwoQubitKernel::CZ: case TwoQubitKernel::CP: return true;
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
 // Every control halves the amplitudes a kernel touches, less what the
 // skipping costs.
 constexpr double kPerControl = 0.6;
@@ -60,6 +84,24 @@ double gate_passes(const QGate& gate) {
     else if (targets == 2)
         passes = kTwoQubitPasses[std::size_t(kernel_for(two_qubit_kernels, gate.gate_type()))];
     return passes * std::pow(kPerControl, double(gate.control_qubits().size()));
+}
+
+double block_passes(const std::vector<QGate>& gates, const std::vector<std::size_t>& qubits,
+                    std::size_t first_selecting_qubit) {
+    const double dense = dense_gate_passes(qubits.size());
+    if (std::any_of(qubits.begin(), qubits.end(), [&](std::size_t q) { return q < first_selecting_qubit; }))
+        return dense;
+    std::vector<std::size_t> changed;
+    for (const QGate& gate : gates) {
+        if (is_diagonal_gate(gate)) continue;
+        for (std::size_t q : gate.target_qubits())
+            if (std::find(changed.begin(), changed.end(), q) == changed.end()) changed.push_back(q);
+    }
+    switch (changed.size()) {
+        case 0: return std::min(dense, kSelectedDiagonalPasses);
+        case 1: return std::min(dense, kSelectedPairPasses);
+        default: return dense;
+    }
 }
 
 }  // namespace Vexil3::Kernels

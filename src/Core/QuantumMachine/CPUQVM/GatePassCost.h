@@ -7,6 +7,7 @@
 // be taken again when a kernel changes.
 
 #include <cstddef>
+#include <vector>
 
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 
@@ -18,5 +19,15 @@ double gate_passes(const QGate& gate);
 
 // A dense matrix on `qubits` qubits, applied as a general gate.
 double dense_gate_passes(std::size_t qubits);
+
+// The block of `gates` on `qubits` as one matrix, priced by the kernel the
+// gates tell its matrix will take: a block of diagonal gates is a diagonal,
+// and a block whose other gates all change one and the same qubit changes
+// that qubit only, the others selecting its 2 x 2 matrix; either runs as
+// selected passes when every qubit of the block lies at or above
+// `first_selecting_qubit` (the lowest qubit above a cache line). Any other
+// block is priced as a dense matrix.
+double block_passes(const std::vector<QGate>& gates, const std::vector<std::size_t>& qubits,
+                    std::size_t first_selecting_qubit);
 
 }  // namespace Vexil3::Kernels

@@ -6,6 +6,7 @@
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 #include "Core/QuantumMachine/CPUQVM/MatrixKernels.h"
+#include "Core/QuantumMachine/CPUQVM/SelectedKernels.h"
 
 namespace Vexil3 {
 
@@ -28,15 +29,31 @@ void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, co
     if (plan.form == Kernels::BlockPlan::Form::Dense)
         return _dense_block(plan.targets, all_controls, plan.matrix, plan.kept_targets);
     if (Kernels::is_identity(plan)) return;
+    if (Kernels::is_diagonal(plan) && Kernels::selects_by_lines<T>(plan.targets))
+        return Kernels::selected_phases(_data(), m_qubit_num, plan.targets, all_controls,
+                                        Kernels::narrow_matrix<T>(plan.phases));
     const Kernels::GroupLayout layout = _layout(plan.targets, all_controls);
     Kernels::phased_permutation(_data(), layout, Kernels::local_offsets(plan.targets), plan.sources,
                                 Kernels::narrow_matrix<T>(plan.phases));
+}
+
+// A dense block that changes only its first target: a 2 x 2 matrix chosen by
+// the values of the others, as one sweep, where every target lies above the
+// cache lines.
+template <typename T>
+bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
+                                   std::size_t kept_targets) {
+    if (targets.size() < 2 || kept_targets + 1 != targets.size()) return false;
+    if (!Kernels::selects_by_lines<T>(targets)) return false;
+    Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m));
+    return true;
 }
 
 // The matrix as it is (bit j of its index the j-th target) on the vectorised
 // kernels where there is one for its size, else on the general kernels.
 template <typename T>
 void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets) {
+    if (_selected_block(targets, controls, m, kept_targets)) return;
     switch (targets.size()) {
         case 1: return _single_qubit_normal_unitary(targets[0], controls, m, false);
         case 2:

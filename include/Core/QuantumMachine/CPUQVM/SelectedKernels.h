@@ -1,0 +1,142 @@
+#pragma once
+// Kernels of a block whose matrix keeps some of its targets: their values
+// select which smaller matrix acts on the targets it changes. Such a block
+// runs as one sweep over the state, as a one-target gate runs: the groups of
+// the changed target (two places of memory each), or every amplitude for a
+// diagonal, cut into segments over which the selecting qubits hold one
+// value, each segment multiplied by the matrix that value selects. A
+// selected matrix that is exactly the identity leaves its segments unread.
+//
+// Segments are as long as the lowest selecting qubit allows, so this pays
+// while every qubit of the block lies above the bits that number the
+// amplitudes of one cache line; `selects_by_lines` says when.
+
+#include <bit>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+#include "Core/QuantumMachine/CPUQVM/KernelMath.h"
+#include "Core/QuantumMachine/CPUQVM/PairKernels.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
+
+namespace Vexil3::Kernels {
+
+// The lowest qubit above the bits that number the amplitudes of one cache
+// line.
+template <typename T>
+constexpr std::size_t first_selecting_qubit() {
+    constexpr std::size_t kLineAmplitudes = 64 / sizeof(std::complex<T>);
+    return static_cast<std::size_t>(std::countr_zero(kLineAmplitudes));
+}
+
+// Whether every qubit of a block lies above the cache lines.
+template <typename T>
+bool selects_by_lines(const std::vector<std::size_t>& qubits) {
+    for (std::size_t q : qubits)
+        if (q < first_selecting_qubit<T>()) return false;
+    return true;
+}
+
+// The value the selecting qubits hold in an index (bit j the j-th qubit),
+// and how far it stays the same: segments start at multiples of 2^(the
+// lowest selecting qubit).
+class Selector {
+public:
+    explicit Selector(std::vector<std::size_t> qubits) : qubits_(std::move(qubits)) {
+        std::size_t lowest = 63;
+        for (std::size_t q : qubits_) lowest = std::min(lowest, q);
+        segment_ = std::uint64_t{1} << lowest;
+    }
+    std::uint64_t value(std::uint64_t index) const {
+        std::uint64_t v = 0;
+        for (std::size_t j = 0; j < qubits_.size(); ++j) v |= ((index >> qubits_[j]) & 1) << j;
+        return v;
+    }
+    // The amplitudes from `index` on, at most `limit`, before the value may change.
+    std::uint64_t segment_from(std::uint64_t index, std::uint64_t limit) const {
+        return std::min(limit, segment_ - (index & (segment_ - 1)));
+    }
+
+private:
+    std::vector<std::size_t> qubits_;
+    std::uint64_t segment_ = 1;
+};
+
+// op(index, length, value) over the runs of the groups begin .. end - 1 of
+// g, cut where the selector's value changes.
+template <typename Op>
+[[gnu::always_inline]] inline void for_each_segment_in(const GroupLayout& g, const Selector& selector,
+                                                       std::uint64_t begin, std::uint64_t end, Op&& op) {
+    g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
+        for (std::uint64_t j = 0; j < length;) {
+            const std::uint64_t part = selector.segment_from(base + j, length - j);
+            op(base + j, part, selector.value(base + j));
+            j += part;
+        }
+    });
+}
+
+template <typename T>
+VEXIL3_KERNEL_CLONES void selected_pair_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                              std::uint64_t end, std::uint64_t partner, const Selector& selector,
+                                              const std::vector<Product2x2<T>>& products,
+                                              const std::vector<bool>& skipped) {
+    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+        if (!skipped[v]) pair_run(p + e, p + e + partner, length, products[v]);
+    });
+}
+
+template <typename T>
+VEXIL3_KERNEL_CLONES void selected_single_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                                std::uint64_t end, const Selector& selector,
+                                                const std::vector<PhaseProduct<T>>& products,
+                                                const std::vector<bool>& skipped) {
+    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+        if (!skipped[v]) single_run(p + e, length, products[v]);
+    });
+}
+
+// The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
+// target) that changes only targets[0]: for each value v of the others, the
+// 2 x 2 block between rows and columns 2v and 2v + 1 acts on targets[0].
+template <typename T>
+void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
+                  const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
+    const std::size_t d = std::size_t{1} << targets.size();
+    std::vector<Product2x2<T>> products;
+    std::vector<bool> skipped;
+    for (std::size_t r = 0; r < d; r += 2) {
+        products.push_back({m[r * d + r], m[r * d + r + 1], m[(r + 1) * d + r], m[(r + 1) * d + r + 1]});
+        const Product2x2<T>& b = products.back();
+        skipped.push_back(b.m00 == T(1) && b.m01 == T(0) && b.m10 == T(0) && b.m11 == T(1));
+    }
+    const GroupLayout g(n, {targets[0]}, controls);
+    const Selector selector(std::vector<std::size_t>(targets.begin() + 1, targets.end()));
+    const std::uint64_t partner = std::uint64_t{1} << targets[0];
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        selected_pair_range(p, g, begin, end, partner, selector, products, skipped);
+    });
+}
+
+// The diagonal of phases on the targets: the amplitude whose target bits
+// read j (bit u the u-th target) times phases[j].
+template <typename T>
+void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
+                     const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& phases) {
+    std::vector<PhaseProduct<T>> products;
+    std::vector<bool> skipped;
+    for (const std::complex<T>& phase : phases) {
+        products.push_back({phase});
+        skipped.push_back(phase == T(1));
+    }
+    const GroupLayout g(n, {}, controls);
+    const Selector selector(targets);
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        selected_single_range(p, g, begin, end, selector, products, skipped);
+    });
+}
+
+}  // namespace Vexil3::Kernels
