@@ -89,16 +89,6 @@ VEXIL3_KERNEL_CLONES void selected_pair_range(std::complex<T>* p, const GroupLay
     });
 }
 
-template <typename T>
-VEXIL3_KERNEL_CLONES void selected_single_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
-                                                std::uint64_t end, const Selector& selector,
-                                                const std::vector<PhaseProduct<T>>& products,
-                                                const std::vector<bool>& skipped) {
-    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
-        if (!skipped[v]) single_run(p + e, length, products[v]);
-    });
-}
-
 // The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
 // target) that changes only targets[0]: for each value v of the others, the
 // 2 x 2 block between rows and columns 2v and 2v + 1 acts on targets[0].
@@ -121,22 +111,102 @@ void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size
     });
 }
 
-// The diagonal of phases on the targets: the amplitude whose target bits
-// read j (bit u the u-th target) times phases[j].
+// A diagonal's phases for a sweep over the state: the qubits below
+// kTileQubits number the amplitudes of a tile, whose phases repeat along
+// every segment; the others select the tile. A tile of phases all exactly 1
+// is skipped.
+template <typename T>
+struct PhaseTiles {
+    static constexpr std::size_t kTileQubits = 4;
+    std::uint64_t tile_length = 1;
+    std::vector<std::complex<T>> phases;  // tile v from v * tile_length
+    std::vector<bool> skipped;
+    Selector selector;
+
+    // phases[j] for the amplitudes whose qubits read j (bit u the u-th qubit).
+    PhaseTiles(const std::vector<std::size_t>& qubits, const std::vector<std::complex<T>>& by_value)
+        : selector(selecting_of(qubits)) {
+        std::vector<std::size_t> selecting;
+        for (std::size_t q : qubits) {
+            if (q < kTileQubits) tile_length = std::max(tile_length, std::uint64_t{2} << q);
+            else selecting.push_back(q);
+        }
+        for (std::uint64_t v = 0; v < (std::uint64_t{1} << selecting.size()); ++v) {
+            bool all_one = true;
+            for (std::uint64_t j = 0; j < tile_length; ++j) {
+                std::size_t value = 0;
+                for (std::size_t u = 0, s = 0; u < qubits.size(); ++u) {
+                    const bool bit = qubits[u] < kTileQubits ? ((j >> qubits[u]) & 1) : ((v >> s++) & 1);
+                    value |= std::size_t{bit} << u;
+                }
+                phases.push_back(by_value[value]);
+                all_one = all_one && by_value[value] == T(1);
+            }
+            skipped.push_back(all_one);
+        }
+    }
+
+private:
+    static Selector selecting_of(const std::vector<std::size_t>& qubits) {
+        std::vector<std::size_t> selecting;
+        for (std::size_t q : qubits)
+            if (q >= kTileQubits) selecting.push_back(q);
+        return Selector(selecting.empty() ? std::vector<std::size_t>{63} : selecting);
+    }
+};
+
+// a[j] *= tile[(index + j) mod L], L = 2^k: the whole tiles with L fixed at
+// compile time, so that their loop vectorises.
+template <std::uint64_t L, typename T>
+[[gnu::always_inline]] inline void tiled_phase_run(std::complex<T>* a, std::uint64_t index, std::uint64_t length,
+                                                   const std::complex<T>* tile) {
+    std::uint64_t j = 0;
+    for (; j < length && ((index + j) & (L - 1)) != 0; ++j) a[j] = cmul(tile[(index + j) & (L - 1)], a[j]);
+    for (; j + L <= length; j += L) {
+#pragma GCC ivdep
+        for (std::uint64_t k = 0; k < L; ++k) a[j + k] = cmul(tile[k], a[j + k]);
+    }
+    for (; j < length; ++j) a[j] = cmul(tile[(index + j) & (L - 1)], a[j]);
+}
+
+template <typename T>
+VEXIL3_KERNEL_CLONES void tiled_phase_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                            std::uint64_t end, const PhaseTiles<T>& tiles) {
+    for_each_segment_in(g, tiles.selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+        if (tiles.skipped[v]) return;
+        const std::complex<T>* tile = tiles.phases.data() + v * tiles.tile_length;
+        switch (tiles.tile_length) {
+            case 1: return single_run(p + e, length, PhaseProduct<T>{tile[0]});
+            case 2: return tiled_phase_run<2>(p + e, e, length, tile);
+            case 4: return tiled_phase_run<4>(p + e, e, length, tile);
+            case 8: return tiled_phase_run<8>(p + e, e, length, tile);
+            default: return tiled_phase_run<16>(p + e, e, length, tile);
+        }
+    });
+}
+
+// Whether selected_phases takes a diagonal on these qubits: its table holds
+// a phase for every value of the targets and controls together.
+inline bool sweeps_phases(const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls) {
+    return targets.size() + controls.size() <= 8;
+}
+
+// The diagonal of phases on the targets under the controls: the amplitude
+// whose target bits read j (bit u the u-th target) times phases[j] where
+// every control is set. One sweep over the state.
 template <typename T>
 void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
                      const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& phases) {
-    std::vector<PhaseProduct<T>> products;
-    std::vector<bool> skipped;
-    for (const std::complex<T>& phase : phases) {
-        products.push_back({phase});
-        skipped.push_back(phase == T(1));
-    }
-    const GroupLayout g(n, {}, controls);
-    const Selector selector(targets);
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-        selected_single_range(p, g, begin, end, selector, products, skipped);
-    });
+    std::vector<std::size_t> qubits = targets;
+    qubits.insert(qubits.end(), controls.begin(), controls.end());
+    const std::uint64_t target_values = std::uint64_t{1} << targets.size();
+    const std::uint64_t controls_set = ((std::uint64_t{1} << qubits.size()) - 1) & ~(target_values - 1);
+    std::vector<std::complex<T>> by_value(std::size_t{1} << qubits.size(), T(1));
+    for (std::uint64_t i = 0; i < by_value.size(); ++i)
+        if ((i & controls_set) == controls_set) by_value[i] = phases[i & (target_values - 1)];
+    const PhaseTiles<T> tiles(qubits, by_value);
+    const GroupLayout g(n, {}, {});
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { tiled_phase_range(p, g, begin, end, tiles); });
 }
 
 }  // namespace Vexil3::Kernels

@@ -41,10 +41,12 @@ constexpr std::array<double, 9> kTwoQubitPasses = {
 // Indexed by the qubit count of a general matrix gate.
 constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 2.5, 2.6, 5.0, 10.0};
 
-// Blocks run as selected passes (SelectedKernels.h): a diagonal, and a
-// 2 x 2 matrix on one qubit chosen by the others.
-constexpr double kSelectedDiagonalPasses = 0.8;
-constexpr double kSelectedPairPasses = 1.2;
+// Blocks run as sweeps (SelectedKernels.h): a diagonal, with and without
+// qubits inside a cache line, and a 2 x 2 matrix on one qubit chosen by the
+// others, every qubit above the cache lines.
+constexpr double kSweptDiagonalPasses = 0.8;
+constexpr double kSweptDiagonalInLinesPasses = 1.4;
+constexpr double kSweptPairPasses = 1.2;
 
 // Whether the gate's matrix is diagonal, under any controls.
 bool is_diagonal_gate(const QGate& gate) {
@@ -89,19 +91,17 @@ double gate_passes(const QGate& gate) {
 double block_passes(const std::vector<QGate>& gates, const std::vector<std::size_t>& qubits,
                     std::size_t first_selecting_qubit) {
     const double dense = dense_gate_passes(qubits.size());
-    if (std::any_of(qubits.begin(), qubits.end(), [&](std::size_t q) { return q < first_selecting_qubit; }))
-        return dense;
+    const bool above_lines =
+        std::all_of(qubits.begin(), qubits.end(), [&](std::size_t q) { return q >= first_selecting_qubit; });
     std::vector<std::size_t> changed;
     for (const QGate& gate : gates) {
         if (is_diagonal_gate(gate)) continue;
         for (std::size_t q : gate.target_qubits())
             if (std::find(changed.begin(), changed.end(), q) == changed.end()) changed.push_back(q);
     }
-    switch (changed.size()) {
-        case 0: return std::min(dense, kSelectedDiagonalPasses);
-        case 1: return std::min(dense, kSelectedPairPasses);
-        default: return dense;
-    }
+    if (changed.empty()) return std::min(dense, above_lines ? kSweptDiagonalPasses : kSweptDiagonalInLinesPasses);
+    if (changed.size() == 1 && above_lines) return std::min(dense, kSweptPairPasses);
+    return dense;
 }
 
 }  // namespace Vexil3::Kernels

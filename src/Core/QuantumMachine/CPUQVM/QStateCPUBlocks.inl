@@ -29,7 +29,7 @@ void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, co
     if (plan.form == Kernels::BlockPlan::Form::Dense)
         return _dense_block(plan.targets, all_controls, plan.matrix, plan.kept_targets);
     if (Kernels::is_identity(plan)) return;
-    if (Kernels::is_diagonal(plan) && Kernels::selects_by_lines<T>(plan.targets))
+    if (Kernels::is_diagonal(plan) && Kernels::sweeps_phases(plan.targets, all_controls))
         return Kernels::selected_phases(_data(), m_qubit_num, plan.targets, all_controls,
                                         Kernels::narrow_matrix<T>(plan.phases));
     const Kernels::GroupLayout layout = _layout(plan.targets, all_controls);
