@@ -3,6 +3,7 @@
 // amplitudes are gathered, multiplied by the matrix and written back. Local
 // amplitude j of a group lies at base + offsets[j] (see `local_offsets`).
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstddef>
@@ -25,52 +26,66 @@ struct SplitMatrix {
     std::array<std::uint64_t, D> offsets{};
 };
 
-// k known at compile time (1 to 5), on the groups begin .. end - 1: each run
-// of consecutive groups is walked with one pointer per local amplitude, so
-// that the loop over the run is straight-line code over contiguous memory
-// that the compiler vectorises. Kept > 0: the matrix never changes its last
-// Kept targets, and the zero entries between their values are left out.
+// k known at compile time (1 to 5), on the `length` consecutive groups from
+// `base`, walked with one pointer per local amplitude, so that the loop is
+// straight-line code over contiguous memory that the compiler vectorises.
+// Kept > 0: the matrix never changes its last Kept targets, and the zero
+// entries between their values are left out.
 template <std::size_t K, typename T, std::size_t Kept = 0>
-VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
-                                            std::uint64_t end, const SplitMatrix<K, T>& m) {
+[[gnu::always_inline]] inline void dense_fixed_run(std::complex<T>* p, std::uint64_t base, std::uint64_t length,
+                                                   const SplitMatrix<K, T>& m) {
     constexpr std::size_t D = SplitMatrix<K, T>::D;
     const auto& m_re = m.re;
     const auto& m_im = m.im;
-    g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
-        std::array<T*, D> q{};
-        for (std::size_t c = 0; c < D; ++c) q[c] = reinterpret_cast<T*>(p + base + m.offsets[c]);
-        // The local amplitudes of different groups never overlap within a run.
+    std::array<T*, D> q{};
+    for (std::size_t c = 0; c < D; ++c) q[c] = reinterpret_cast<T*>(p + base + m.offsets[c]);
+    // The local amplitudes of different groups never overlap within a run.
 #pragma GCC ivdep
-        for (std::uint64_t j = 0; j < length; ++j) {
-            T re[D], im[D];
-            for (std::size_t c = 0; c < D; ++c) {
-                re[c] = q[c][2 * j];
-                im[c] = q[c][2 * j + 1];
-            }
-            for (std::size_t r = 0; r < D; ++r) {
-                T sum_re = 0, sum_im = 0;
-                for (std::size_t c = 0; c < D; ++c) {
-                    if ((r ^ c) >> (K - Kept)) continue;
-                    sum_re += m_re[r * D + c] * re[c] - m_im[r * D + c] * im[c];
-                    sum_im += m_re[r * D + c] * im[c] + m_im[r * D + c] * re[c];
-                }
-                q[r][2 * j] = sum_re;
-                q[r][2 * j + 1] = sum_im;
-            }
+    for (std::uint64_t j = 0; j < length; ++j) {
+        T re[D], im[D];
+        for (std::size_t c = 0; c < D; ++c) {
+            re[c] = q[c][2 * j];
+            im[c] = q[c][2 * j + 1];
         }
-    });
+        for (std::size_t r = 0; r < D; ++r) {
+            T sum_re = 0, sum_im = 0;
+            for (std::size_t c = 0; c < D; ++c) {
+                if ((r ^ c) >> (K - Kept)) continue;
+                sum_re += m_re[r * D + c] * re[c] - m_im[r * D + c] * im[c];
+                sum_im += m_re[r * D + c] * im[c] + m_im[r * D + c] * re[c];
+            }
+            q[r][2 * j] = sum_re;
+            q[r][2 * j + 1] = sum_im;
+        }
+    }
 }
 
-// The matrix split once, then every group of the pass.
+// The same on the groups begin .. end - 1, run by run.
 template <std::size_t K, typename T, std::size_t Kept = 0>
-void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
-                 const std::vector<std::complex<T>>& m) {
+VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                            std::uint64_t end, const SplitMatrix<K, T>& m) {
+    g.for_each_run_in(begin, end,
+                      [&](std::uint64_t base, std::uint64_t length) { dense_fixed_run<K, T, Kept>(p, base, length, m); });
+}
+
+// The matrix m (row-major, 2^K x 2^K) split into parts, with the local
+// offsets of its groups.
+template <std::size_t K, typename T>
+SplitMatrix<K, T> split_matrix(const std::vector<std::uint64_t>& offsets, const std::complex<T>* m) {
     SplitMatrix<K, T> split;
     std::copy_n(offsets.begin(), split.D, split.offsets.begin());
     for (std::size_t k = 0; k < split.D * split.D; ++k) {
         split.re[k] = m[k].real();
         split.im[k] = m[k].imag();
     }
+    return split;
+}
+
+// The matrix split once, then every group of the pass.
+template <std::size_t K, typename T, std::size_t Kept = 0>
+void dense_fixed(std::complex<T>* p, const GroupLayout& g, const std::vector<std::uint64_t>& offsets,
+                 const std::vector<std::complex<T>>& m) {
+    const SplitMatrix<K, T> split = split_matrix<K>(offsets, m.data());
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
         dense_fixed_range<K, T, Kept>(p, g, begin, end, split);
     });

@@ -19,6 +19,7 @@
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/KernelMath.h"
+#include "Core/QuantumMachine/CPUQVM/MatrixKernels.h"
 #include "Core/QuantumMachine/CPUQVM/PairKernels.h"
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 
@@ -89,6 +90,26 @@ VEXIL3_KERNEL_CLONES void selected_pair_range(std::complex<T>* p, const GroupLay
     });
 }
 
+template <typename T>
+VEXIL3_KERNEL_CLONES void selected_4x4_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
+                                             std::uint64_t end, const Selector& selector,
+                                             const std::vector<SplitMatrix<2, T>>& matrices,
+                                             const std::vector<bool>& skipped) {
+    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+        if (!skipped[v]) dense_fixed_run<2, T>(p, e, length, matrices[v]);
+    });
+}
+
+// Whether the 2^c x 2^c block of m (D x D) between rows and columns
+// first .. first + 2^c - 1 is exactly the identity.
+template <typename T>
+bool is_identity_block(const std::vector<std::complex<T>>& m, std::size_t d, std::size_t first, std::size_t c) {
+    for (std::size_t r = first; r < first + (std::size_t{1} << c); ++r)
+        for (std::size_t k = first; k < first + (std::size_t{1} << c); ++k)
+            if (m[r * d + k] != (r == k ? T(1) : T(0))) return false;
+    return true;
+}
+
 // The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
 // target) that changes only targets[0]: for each value v of the others, the
 // 2 x 2 block between rows and columns 2v and 2v + 1 acts on targets[0].
@@ -100,14 +121,37 @@ void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size
     std::vector<bool> skipped;
     for (std::size_t r = 0; r < d; r += 2) {
         products.push_back({m[r * d + r], m[r * d + r + 1], m[(r + 1) * d + r], m[(r + 1) * d + r + 1]});
-        const Product2x2<T>& b = products.back();
-        skipped.push_back(b.m00 == T(1) && b.m01 == T(0) && b.m10 == T(0) && b.m11 == T(1));
+        skipped.push_back(is_identity_block(m, d, r, 1));
     }
     const GroupLayout g(n, {targets[0]}, controls);
     const Selector selector(std::vector<std::size_t>(targets.begin() + 1, targets.end()));
     const std::uint64_t partner = std::uint64_t{1} << targets[0];
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
         selected_pair_range(p, g, begin, end, partner, selector, products, skipped);
+    });
+}
+
+// The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
+// target) that changes only targets[0] and targets[1]: for each value v of
+// the others, the 4 x 4 block from row and column 4v acts on those two.
+template <typename T>
+void selected_4x4(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
+                  const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
+    const std::size_t d = std::size_t{1} << targets.size();
+    const std::vector<std::uint64_t> offsets = local_offsets({targets[0], targets[1]});
+    std::vector<SplitMatrix<2, T>> matrices;
+    std::vector<bool> skipped;
+    for (std::size_t first = 0; first < d; first += 4) {
+        std::vector<std::complex<T>> block(16);
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t c = 0; c < 4; ++c) block[r * 4 + c] = m[(first + r) * d + first + c];
+        matrices.push_back(split_matrix<2>(offsets, block.data()));
+        skipped.push_back(is_identity_block(m, d, first, 2));
+    }
+    const GroupLayout g(n, {targets[0], targets[1]}, controls);
+    const Selector selector(std::vector<std::size_t>(targets.begin() + 2, targets.end()));
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        selected_4x4_range(p, g, begin, end, selector, matrices, skipped);
     });
 }
 

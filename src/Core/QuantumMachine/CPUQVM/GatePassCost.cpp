@@ -42,11 +42,11 @@ constexpr std::array<double, 9> kTwoQubitPasses = {
 constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 2.5, 2.6, 5.0, 10.0};
 
 // Blocks run as sweeps (SelectedKernels.h): a diagonal, with and without
-// qubits inside a cache line, and a 2 x 2 matrix on one qubit chosen by the
-// others, every qubit above the cache lines.
+// qubits inside a cache line, and a 2 x 2 or 4 x 4 matrix on one or two
+// qubits chosen by the others, every qubit above the cache lines.
 constexpr double kSweptDiagonalPasses = 0.8;
 constexpr double kSweptDiagonalInLinesPasses = 1.4;
-constexpr double kSweptPairPasses = 1.2;
+constexpr std::array<double, 3> kSweptChangedPasses = {0.0, 1.2, 2.0};  // by the qubits changed
 
 // Whether the gate's matrix is diagonal, under any controls.
 bool is_diagonal_gate(const QGate& gate) {
@@ -100,7 +100,8 @@ double block_passes(const std::vector<QGate>& gates, const std::vector<std::size
             if (std::find(changed.begin(), changed.end(), q) == changed.end()) changed.push_back(q);
     }
     if (changed.empty()) return std::min(dense, above_lines ? kSweptDiagonalPasses : kSweptDiagonalInLinesPasses);
-    if (changed.size() == 1 && above_lines) return std::min(dense, kSweptPairPasses);
+    if (changed.size() < kSweptChangedPasses.size() && above_lines)
+        return std::min(dense, kSweptChangedPasses[changed.size()]);
     return dense;
 }
 

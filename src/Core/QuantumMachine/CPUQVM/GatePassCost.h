@@ -22,8 +22,8 @@ double dense_gate_passes(std::size_t qubits);
 
 // The block of `gates` on `qubits` as one matrix, priced by the kernel the
 // gates tell its matrix will take: a block of diagonal gates is a diagonal,
-// swept over the state, and a block whose other gates all change one and the
-// same qubit changes that qubit only, the others choosing its 2 x 2 matrix,
+// swept over the state, and a block whose other gates change only one or two
+// qubits changes those only, the others choosing its 2 x 2 or 4 x 4 matrix,
 // swept when every qubit of the block lies at or above
 // `first_selecting_qubit` (the lowest qubit above a cache line). Any other
 // block is priced as a dense matrix.

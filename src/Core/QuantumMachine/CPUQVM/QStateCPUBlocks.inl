@@ -37,16 +37,18 @@ void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, co
                                 Kernels::narrow_matrix<T>(plan.phases));
 }
 
-// A dense block that changes only its first target: a 2 x 2 matrix chosen by
-// the values of the others, as one sweep, where every target lies above the
-// cache lines.
+// A dense block that changes only its first one or two targets: a 2 x 2 or
+// 4 x 4 matrix chosen by the values of the others, as one sweep, where every
+// target lies above the cache lines.
 template <typename T>
 bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
                                    std::size_t kept_targets) {
-    if (targets.size() < 2 || kept_targets + 1 != targets.size()) return false;
-    if (!Kernels::selects_by_lines<T>(targets)) return false;
-    Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m));
-    return true;
+    if (kept_targets == 0 || !Kernels::selects_by_lines<T>(targets)) return false;
+    switch (targets.size() - kept_targets) {
+        case 1: Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m)); return true;
+        case 2: Kernels::selected_4x4(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m)); return true;
+        default: return false;
+    }
 }
 
 // The matrix as it is (bit j of its index the j-th target) on the vectorised
