@@ -16,10 +16,23 @@ namespace {
 
 using Amplitudes = std::vector<std::complex<double>>;
 
+// a b written out on the parts: the operator's recovery of infinite parts
+// costs a call per product, and these entries are finite.
+std::complex<double> product(const std::complex<double>& a, const std::complex<double>& b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// f(i) for every index i whose bits at `bits` (a mask) are all 0, in
+// ascending order, without visiting the others.
+template <typename F>
+void for_each_clear(size_t size, size_t bits, F f) {
+    for (size_t i = 0; i < size; i = ((i | bits) + 1) & ~bits) f(i);
+}
+
 void apply_cnot(Amplitudes& state, size_t control, size_t target) {
     const size_t control_bit = size_t{1} << control, target_bit = size_t{1} << target;
-    for (size_t i = 0; i < state.size(); ++i)
-        if ((i & control_bit) && !(i & target_bit)) std::swap(state[i], state[i | target_bit]);
+    for_each_clear(state.size(), control_bit | target_bit,
+                   [&](size_t i) { std::swap(state[i | control_bit], state[i | control_bit | target_bit]); });
 }
 
 // Both work in place, one group of amplitudes at a time, with the same
@@ -27,12 +40,11 @@ void apply_cnot(Amplitudes& state, size_t control, size_t target) {
 void apply_one(Amplitudes& state, const Eigen::MatrixXcd& U, size_t position) {
     const size_t bit = size_t{1} << position;
     const std::complex<double> u00 = U(0, 0), u01 = U(0, 1), u10 = U(1, 0), u11 = U(1, 1);
-    for (size_t i = 0; i < state.size(); ++i) {
-        if (i & bit) continue;
+    for_each_clear(state.size(), bit, [&](size_t i) {
         const std::complex<double> a = state[i], b = state[i | bit];
-        state[i] = u00 * a + u01 * b;
-        state[i | bit] = u10 * a + u11 * b;
-    }
+        state[i] = product(u00, a) + product(u01, b);
+        state[i | bit] = product(u10, a) + product(u11, b);
+    });
 }
 
 // U's index has the higher-indexed qubit as its high bit; `lo` and `hi` are
@@ -40,13 +52,16 @@ void apply_one(Amplitudes& state, const Eigen::MatrixXcd& U, size_t position) {
 void apply_two(Amplitudes& state, const Eigen::MatrixXcd& U, size_t lo, size_t hi) {
     const size_t lo_bit = size_t{1} << lo, hi_bit = size_t{1} << hi;
     const std::array<size_t, 4> offsets = {0, lo_bit, hi_bit, lo_bit | hi_bit};
-    for (size_t base = 0; base < state.size(); ++base) {
-        if (base & (lo_bit | hi_bit)) continue;
+    std::array<std::complex<double>, 16> u;
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t col = 0; col < 4; ++col) u[row * 4 + col] = U(Eigen::Index(row), Eigen::Index(col));
+    for_each_clear(state.size(), lo_bit | hi_bit, [&](size_t base) {
         std::array<std::complex<double>, 4> in;
         for (size_t k = 0; k < 4; ++k) in[k] = state[base | offsets[k]];
         for (size_t row = 0; row < 4; ++row)
-            state[base | offsets[row]] = U(row, 0) * in[0] + U(row, 1) * in[1] + U(row, 2) * in[2] + U(row, 3) * in[3];
-    }
+            state[base | offsets[row]] = product(u[row * 4], in[0]) + product(u[row * 4 + 1], in[1]) +
+                                         product(u[row * 4 + 2], in[2]) + product(u[row * 4 + 3], in[3]);
+    });
 }
 
 }  // namespace

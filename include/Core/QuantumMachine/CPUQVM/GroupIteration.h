@@ -50,7 +50,7 @@ public:
     // op(base, length) for the groups numbered begin .. end - 1 (in the order
     // of for_each_run), as runs of consecutive bases.
     template <typename Op>
-    void for_each_run_in(std::uint64_t begin, std::uint64_t end, Op&& op) const {
+    [[gnu::always_inline]] void for_each_run_in(std::uint64_t begin, std::uint64_t end, Op&& op) const {
         if (empty_) return;
         while (begin < end) {
             const std::uint64_t offset = begin & (run_length_ - 1);

@@ -15,6 +15,10 @@
 #define VEXIL3_KERNEL_CLONES
 #endif
 
+// For the lambdas a cloned kernel hands to its group walks: inlined into
+// the clone, they are compiled for its processor, not for the baseline.
+#define VEXIL3_INLINED __attribute__((always_inline))
+
 namespace Vexil3::Kernels {
 
 template <typename T>

@@ -71,7 +71,7 @@ private:
 template <typename Op>
 [[gnu::always_inline]] inline void for_each_segment_in(const GroupLayout& g, const Selector& selector,
                                                        std::uint64_t begin, std::uint64_t end, Op&& op) {
-    g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) {
+    g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) VEXIL3_INLINED {
         for (std::uint64_t j = 0; j < length;) {
             const std::uint64_t part = selector.segment_from(base + j, length - j);
             op(base + j, part, selector.value(base + j));
@@ -85,7 +85,7 @@ VEXIL3_KERNEL_CLONES void selected_pair_range(std::complex<T>* p, const GroupLay
                                               std::uint64_t end, std::uint64_t partner, const Selector& selector,
                                               const std::vector<Product2x2<T>>& products,
                                               const std::vector<bool>& skipped) {
-    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
         if (!skipped[v]) pair_run(p + e, p + e + partner, length, products[v]);
     });
 }
@@ -95,7 +95,7 @@ VEXIL3_KERNEL_CLONES void selected_4x4_range(std::complex<T>* p, const GroupLayo
                                              std::uint64_t end, const Selector& selector,
                                              const std::vector<SplitMatrix<2, T>>& matrices,
                                              const std::vector<bool>& skipped) {
-    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
         if (!skipped[v]) dense_fixed_run<2, T>(p, e, length, matrices[v]);
     });
 }
@@ -216,7 +216,7 @@ template <std::uint64_t L, typename T>
 template <typename T>
 VEXIL3_KERNEL_CLONES void tiled_phase_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
                                             std::uint64_t end, const PhaseTiles<T>& tiles) {
-    for_each_segment_in(g, tiles.selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) {
+    for_each_segment_in(g, tiles.selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
         if (tiles.skipped[v]) return;
         const std::complex<T>* tile = tiles.phases.data() + v * tiles.tile_length;
         switch (tiles.tile_length) {
