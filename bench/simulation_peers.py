@@ -15,6 +15,7 @@
    measured, 1000 shots through CPUQVM.run (large-program path on) and
    result().counts, beside qiskit-aer's statevector method with the same
    shots; exact probabilities (0 shots) beside aer's saved probabilities.
+   Each simulator runs in a process of its own (two rounds, alternating).
 6. Reading a result: CPUQVM.run(prog, 0), result() and final_state on the
    24-qubit GHZ and graph-state circuits, beside
    quantum_info.StateVector(24).evolve of the same circuit and ndarray().
@@ -277,20 +278,12 @@ def interleaved_medians(runners, runs=RUNS):
     return {name: statistics.median(t) for name, t in times.items()}
 
 
-def shots():
-    """Median seconds of 1000 shots and of the exact probabilities, ours and aer's, per circuit."""
-    import vexil3
-    from qiskit_aer import AerSimulator
-    aer = AerSimulator(method="statevector")
-    machine = vexil3.CPUQVM()
-    figures = {}
-    for label, (make, leave_out) in SHOT_CIRCUITS.items():
-        n = SHOT_QUBITS
-        gates = make(n)
-        measured = measured_qubits(n, leave_out)
+def shot_runners(side, n, gates, measured):
+    """The sampled and the exact run of one circuit on one side ("ours" or "aer")."""
+    if side == "ours":
+        import vexil3
+        machine = vexil3.CPUQVM()
         prog, exact_prog = ours_program(n, gates, measured), ours_program(n, gates, [])
-        sampled, exact = aer_circuit(n, gates, measured), aer_circuit(n, gates, [])
-        exact.save_probabilities(measured)
 
         def ours_shots():
             machine.run(prog, SHOTS)
@@ -300,17 +293,50 @@ def shots():
             machine.run(exact_prog, 0)
             return machine.result().get_prob_list(measured)
 
-        figures[label] = interleaved_medians({
-            "ours": ours_shots, "aer": lambda: aer.run(sampled, shots=SHOTS).result().get_counts(),
-            "ours exact": ours_exact, "aer exact": lambda: aer.run(exact, shots=1).result().data()})
+        return ours_shots, ours_exact
+    from qiskit_aer import AerSimulator
+    aer = AerSimulator(method="statevector")
+    sampled, exact = aer_circuit(n, gates, measured), aer_circuit(n, gates, [])
+    exact.save_probabilities(measured)
+    return (lambda: aer.run(sampled, shots=SHOTS).result().get_counts(),
+            lambda: aer.run(exact, shots=1).result().data())
+
+
+def shot_times(side):
+    """Seconds of each run of every shot circuit on one side, in this process alone, after a warm-up run."""
+    figures = {}
+    for label, (make, leave_out) in SHOT_CIRCUITS.items():
+        gates = make(SHOT_QUBITS)
+        runners = shot_runners(side, SHOT_QUBITS, gates, measured_qubits(SHOT_QUBITS, leave_out))
+        figures[label] = {}
+        for kind, run in zip(("shots", "exact"), runners):
+            run()
+            figures[label][kind] = [timed(run) for _ in range(RUNS)]
     return figures
 
 
+def shots(rounds=2):
+    """Median seconds of 1000 shots and of the exact probabilities, ours and aer's, per circuit.
+
+    Each side runs in a process of its own, the processes alternating: in one
+    process, each simulator's OpenMP and BLAS threads, spinning after its own
+    run, would take the cores the other's next run needs."""
+    times = {}
+    for _ in range(rounds):
+        for side in ("ours", "aer"):
+            out = subprocess.run([sys.executable, __file__, "--shots", side], check=True, capture_output=True,
+                                 text=True).stdout
+            for label, kinds in json.loads(out.strip().splitlines()[-1]).items():
+                for kind, seconds in kinds.items():
+                    times.setdefault(label, {}).setdefault(f"{side} {kind}", []).extend(seconds)
+    return {label: {key: statistics.median(t) for key, t in figures.items()} for label, figures in times.items()}
+
+
 def print_shots():
-    print(f"{SHOT_QUBITS} qubits, {SHOTS} shots, large-program path on:")
+    print(f"{SHOT_QUBITS} qubits, {SHOTS} shots, large-program path on, each simulator in a process of its own:")
     print(f"{'circuit':12} {'ours s':>8} {'aer s':>8} {'ratio':>6} {'exact ours':>11} {'exact aer':>10} {'ratio':>6}")
     for label, t in shots().items():
-        print(f"{label:12} {t['ours']:8.4f} {t['aer']:8.4f} {t['ours'] / t['aer']:6.2f}"
+        print(f"{label:12} {t['ours shots']:8.4f} {t['aer shots']:8.4f} {t['ours shots'] / t['aer shots']:6.2f}"
               f" {t['ours exact']:11.4f} {t['aer exact']:10.4f} {t['ours exact'] / t['aer exact']:6.2f}")
 
 
@@ -388,6 +414,8 @@ def child(threads):
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--child":
         return child(sys.argv[2])
+    if len(sys.argv) > 2 and sys.argv[1] == "--shots":
+        return print(json.dumps(shot_times(sys.argv[2])))
     print(f"cores: {os.cpu_count()}")
     results = {}
     for threads in ("all", "1"):
