@@ -1,6 +1,7 @@
 // Members of QStateCPU: blocks of fused and blocked programs, applied by the
 // kernel their matrix calls for. Included once, by QStateCPU.cpp.
 
+#include <algorithm>
 #include <span>
 
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
@@ -39,12 +40,20 @@ void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, co
 
 // A dense block that changes only its first one or two targets: a 2 x 2 or
 // 4 x 4 matrix chosen by the values of the others, as one sweep, where every
-// target lies above the cache lines.
+// target lies above the cache lines. The vectorised kernels of three targets
+// run near the processor's rate of multiply-adds and stay the cheaper for a
+// three-target block unless it changes one target and its segments are
+// longer than a cache line; on two and four targets the sweep is the cheaper.
 template <typename T>
 bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
                                    std::size_t kept_targets) {
     if (kept_targets == 0 || !Kernels::selects_by_lines<T>(targets)) return false;
-    switch (targets.size() - kept_targets) {
+    const std::size_t changed = targets.size() - kept_targets;
+    if (targets.size() == 3 && is_supported_avx2()) {
+        const std::size_t lowest_selecting = *std::min_element(targets.begin() + long(changed), targets.end());
+        if (changed != 1 || lowest_selecting <= Kernels::first_selecting_qubit<T>()) return false;
+    }
+    switch (changed) {
         case 1: Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m)); return true;
         case 2: Kernels::selected_4x4(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m)); return true;
         default: return false;
