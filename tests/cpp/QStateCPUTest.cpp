@@ -542,6 +542,8 @@ const std::vector<BlockCase>& block_cases() {
         // Blocks whose qubits all lie above the cache lines, swept segment by segment.
         {"one changed target chosen by three", {5, 3, 8, 4}, {}, [](auto& rng) { return keeping_bits(4, 0b1110, rng); },
          0, Form::Dense, 3},
+        {"one changed target of three, chosen above the lowest lines", {4, 6, 8}, {},
+         [](auto& rng) { return keeping_bits(3, 0b110, rng); }, 0, Form::Dense, 2},
         {"one changed target chosen by one, under a control", {6, 4}, {7},
          [](auto& rng) { return keeping_bits(2, 0b10, rng); }, 0, Form::Dense, 1},
         {"one changed target, the identity for some choices", {3, 8, 6, 4}, {},
