@@ -123,6 +123,33 @@ TEST(LargeProgramPath, BlockedRunsMatchDirectRuns) {
     }
 }
 
+// A QFT's blocks are diagonals (controlled phases among four qubits) and
+// blocks that change one or two qubits (Hadamards amid the phases), which the
+// path takes as matrices and the engine sweeps; forwards and daggered, after
+// a layer that spreads the state.
+TEST(LargeProgramPath, QftBlocksMatchDirectRuns) {
+    const double pi = 3.141592653589793;
+    QProg prog;
+    for (size_t q = 0; q < kLarge; ++q) prog.append(QGate(q % 3 ? RY : H, {q}, {0.3 + 0.1 * double(q)}));
+    for (const bool dagger : {false, true})
+        for (size_t i = 0; i < kLarge; ++i) {
+            prog.append(QGate(H, {i}, {}));
+            for (size_t j = i + 1; j < kLarge; ++j) {
+                QGate phase(CP, {j, i}, {pi / double(size_t{1} << (j - i))});
+                prog.append(phase.set_dagger(dagger));
+            }
+        }
+    for (size_t q = 0; q < 6; ++q) prog.append(QMeasure(Qubit{3 * q + 1}, CBit{0, q}));
+    set_simulation_seed(311);
+    const MachineRun path = run(prog, true, 2000);
+    set_simulation_seed(311);
+    const MachineRun direct = run(prog, false, 2000);
+    clear_simulation_seed();
+    EXPECT_TRUE(path.took_path);
+    EXPECT_LT(distance_up_to_phase(direct.state, path.state), 1e-12);
+    EXPECT_EQ(path.counts, direct.counts);
+}
+
 TEST(LargeProgramPath, TakenFromEighteenQubits) {
     std::mt19937 rng(18);
     for (const size_t n : {kLarge - 1, kLarge}) {

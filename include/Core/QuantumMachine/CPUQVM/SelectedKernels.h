@@ -46,7 +46,8 @@ bool selects_by_lines(const std::vector<std::size_t>& qubits) {
 // lowest selecting qubit).
 class Selector {
 public:
-    explicit Selector(std::vector<std::size_t> qubits) : qubits_(std::move(qubits)) {
+    // No qubits: one value (0) over the whole state.
+    explicit Selector(std::vector<std::size_t> qubits = {}) : qubits_(std::move(qubits)) {
         std::size_t lowest = 63;
         for (std::size_t q : qubits_) lowest = std::min(lowest, q);
         segment_ = std::uint64_t{1} << lowest;
@@ -85,9 +86,10 @@ VEXIL3_KERNEL_CLONES void selected_pair_range(std::complex<T>* p, const GroupLay
                                               std::uint64_t end, std::uint64_t partner, const Selector& selector,
                                               const std::vector<Product2x2<T>>& products,
                                               const std::vector<bool>& skipped) {
-    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+    const auto segment = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
         if (!skipped[v]) pair_run(p + e, p + e + partner, length, products[v]);
-    });
+    };
+    for_each_segment_in(g, selector, begin, end, segment);
 }
 
 template <typename T>
@@ -95,9 +97,10 @@ VEXIL3_KERNEL_CLONES void selected_4x4_range(std::complex<T>* p, const GroupLayo
                                              std::uint64_t end, const Selector& selector,
                                              const std::vector<SplitMatrix<2, T>>& matrices,
                                              const std::vector<bool>& skipped) {
-    for_each_segment_in(g, selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+    const auto segment = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
         if (!skipped[v]) dense_fixed_run<2, T>(p, e, length, matrices[v]);
-    });
+    };
+    for_each_segment_in(g, selector, begin, end, segment);
 }
 
 // Whether the 2^c x 2^c block of m (D x D) between rows and columns
@@ -168,8 +171,7 @@ struct PhaseTiles {
     Selector selector;
 
     // phases[j] for the amplitudes whose qubits read j (bit u the u-th qubit).
-    PhaseTiles(const std::vector<std::size_t>& qubits, const std::vector<std::complex<T>>& by_value)
-        : selector(selecting_of(qubits)) {
+    PhaseTiles(const std::vector<std::size_t>& qubits, const std::vector<std::complex<T>>& by_value) {
         std::vector<std::size_t> selecting;
         for (std::size_t q : qubits) {
             if (q < kTileQubits) tile_length = std::max(tile_length, std::uint64_t{2} << q);
@@ -188,14 +190,7 @@ struct PhaseTiles {
             }
             skipped.push_back(all_one);
         }
-    }
-
-private:
-    static Selector selecting_of(const std::vector<std::size_t>& qubits) {
-        std::vector<std::size_t> selecting;
-        for (std::size_t q : qubits)
-            if (q >= kTileQubits) selecting.push_back(q);
-        return Selector(selecting.empty() ? std::vector<std::size_t>{63} : selecting);
+        selector = Selector(std::move(selecting));
     }
 };
 
@@ -216,7 +211,7 @@ template <std::uint64_t L, typename T>
 template <typename T>
 VEXIL3_KERNEL_CLONES void tiled_phase_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
                                             std::uint64_t end, const PhaseTiles<T>& tiles) {
-    for_each_segment_in(g, tiles.selector, begin, end, [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+    const auto segment = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
         if (tiles.skipped[v]) return;
         const std::complex<T>* tile = tiles.phases.data() + v * tiles.tile_length;
         switch (tiles.tile_length) {
@@ -226,7 +221,8 @@ VEXIL3_KERNEL_CLONES void tiled_phase_range(std::complex<T>* p, const GroupLayou
             case 8: return tiled_phase_run<8>(p + e, e, length, tile);
             default: return tiled_phase_run<16>(p + e, e, length, tile);
         }
-    });
+    };
+    for_each_segment_in(g, tiles.selector, begin, end, segment);
 }
 
 // Whether selected_phases takes a diagonal on these qubits: its table holds

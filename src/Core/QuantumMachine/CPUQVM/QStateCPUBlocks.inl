@@ -53,9 +53,10 @@ bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls
         const std::size_t lowest_selecting = *std::min_element(targets.begin() + long(changed), targets.end());
         if (changed != 1 || lowest_selecting <= Kernels::first_selecting_qubit<T>()) return false;
     }
+    const std::vector<std::complex<T>> narrow = Kernels::narrow_matrix<T>(m);
     switch (changed) {
-        case 1: Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m)); return true;
-        case 2: Kernels::selected_4x4(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m)); return true;
+        case 1: Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, narrow); return true;
+        case 2: Kernels::selected_4x4(_data(), m_qubit_num, targets, controls, narrow); return true;
         default: return false;
     }
 }
