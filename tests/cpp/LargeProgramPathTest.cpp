@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <random>
+#include <string>
 
 #include "FusionTestSupport.h"
 #include "RoutingTestSupport.h"
@@ -89,10 +90,22 @@ double distance_up_to_phase(const Amplitudes& a, const Amplitudes& b) {
     return worst;
 }
 
+// The path gives the direct state up to its global phase, and the same
+// counts for the same seed.
+void expect_path_matches_direct(const QProg& prog, unsigned seed, const std::string& label = "") {
+    set_simulation_seed(seed);
+    const MachineRun path = run(prog, true, 2000);
+    set_simulation_seed(seed);
+    const MachineRun direct = run(prog, false, 2000);
+    clear_simulation_seed();
+    EXPECT_TRUE(path.took_path) << label;
+    EXPECT_LT(distance_up_to_phase(direct.state, path.state), 1e-12) << label;
+    EXPECT_EQ(path.counts, direct.counts) << label;
+}
+
 // Every gate kind, daggers, controls and nested circuits, measured at the
-// end: the path gives the direct state up to its global phase, and the same
-// counts for the same seed. Programs of dense gates, of cheap diagonal and
-// permuting gates, and of both, so that blocks go either way.
+// end, through the path and directly. Programs of dense gates, of cheap
+// diagonal and permuting gates, and of both, so that blocks go either way.
 TEST(LargeProgramPath, BlockedRunsMatchDirectRuns) {
     std::mt19937 rng(31);
     const std::vector<QGate> cheap = {QGate(CZ, {0, 1}, {}), QGate(CP, {0, 1}, {0.7}), QGate(T, {0}, {}),
@@ -112,14 +125,7 @@ TEST(LargeProgramPath, BlockedRunsMatchDirectRuns) {
         }
         prog.append(fusion_test::random_nested_circuit(rng, kLarge, 30));
         for (size_t q = 0; q < 6; ++q) prog.append(QMeasure(Qubit{3 * q}, CBit{0, q}));
-        set_simulation_seed(310);
-        const MachineRun path = run(prog, true, 2000);
-        set_simulation_seed(310);
-        const MachineRun direct = run(prog, false, 2000);
-        clear_simulation_seed();
-        EXPECT_TRUE(path.took_path);
-        EXPECT_LT(distance_up_to_phase(direct.state, path.state), 1e-12) << cheap_share;
-        EXPECT_EQ(path.counts, direct.counts) << cheap_share;
+        expect_path_matches_direct(prog, 310, std::to_string(cheap_share));
     }
 }
 
@@ -140,14 +146,7 @@ TEST(LargeProgramPath, QftBlocksMatchDirectRuns) {
             }
         }
     for (size_t q = 0; q < 6; ++q) prog.append(QMeasure(Qubit{3 * q + 1}, CBit{0, q}));
-    set_simulation_seed(311);
-    const MachineRun path = run(prog, true, 2000);
-    set_simulation_seed(311);
-    const MachineRun direct = run(prog, false, 2000);
-    clear_simulation_seed();
-    EXPECT_TRUE(path.took_path);
-    EXPECT_LT(distance_up_to_phase(direct.state, path.state), 1e-12);
-    EXPECT_EQ(path.counts, direct.counts);
+    expect_path_matches_direct(prog, 311);
 }
 
 TEST(LargeProgramPath, TakenFromEighteenQubits) {
