@@ -12,10 +12,10 @@
 #include "Core/Noise/NoiseCircuit.h"
 #include "Core/Noise/NoiseModel.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "Core/QuantumMachine/CPUQVM/StateStorage.h"
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
 #include "Core/QuantumMachine/QuantumState.h"
 #include "Utils/ErrorReport.h"
-#include "Utils/HugePages.h"
 
 namespace Vexil3 {
 
@@ -38,8 +38,7 @@ template <typename T>
 void store_final_state(const QStateCPU<T>& engine, std::vector<std::complex<double>>& out) {
     const std::vector<std::complex<T>>& amplitudes = engine.current_state();
     if (out.capacity() / 2 > amplitudes.size()) out = std::vector<std::complex<double>>();
-    reserve_fresh(out, amplitudes.size());
-    out.assign(amplitudes.begin(), amplitudes.end());
+    copy_state(out, amplitudes.data(), amplitudes.size());
 }
 
 // The MPS record keeps no final state: it never builds the 2^n amplitudes.

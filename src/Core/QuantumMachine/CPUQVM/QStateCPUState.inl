@@ -12,8 +12,8 @@
 #include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "Core/QuantumMachine/CPUQVM/StateStorage.h"
 #include "Utils/ErrorReport.h"
-#include "Utils/HugePages.h"
 #include "Utils/MemoryLimit.h"
 
 namespace Vexil3 {
@@ -25,20 +25,6 @@ template <typename T>
 std::size_t amplitude_count(std::size_t n, const char* function) {
     check_dense_qubits(function, n, 1, sizeof(std::complex<T>));
     return std::size_t{1} << n;
-}
-
-// Room for `size` amplitudes in `state`; new storage has its pages mapped by
-// the threads of a pass first, so that the serial fill that follows takes no
-// page faults.
-template <typename T>
-void reserve_state(std::vector<std::complex<T>>& state, std::size_t size) {
-    if (!reserve_fresh(state, size)) return;
-    constexpr std::size_t kChunk = std::size_t{1} << 21;
-    const std::size_t bytes = size * sizeof(std::complex<T>);
-    char* base = reinterpret_cast<char*>(state.data());
-    Kernels::parallel_pieces((bytes + kChunk - 1) / kChunk, size, [=](std::uint64_t begin, std::uint64_t end) {
-        prefault_pages(base + begin * kChunk, std::min<std::size_t>(end * kChunk, bytes) - begin * kChunk);
-    });
 }
 
 // Fresh |0...0> of `size` amplitudes, reusing the vector's capacity; the
