@@ -64,8 +64,10 @@ template <std::size_t K, typename T, std::size_t Kept = 0>
 template <std::size_t K, typename T, std::size_t Kept = 0>
 VEXIL3_KERNEL_CLONES void dense_fixed_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
                                             std::uint64_t end, const SplitMatrix<K, T>& m) {
-    g.for_each_run_in(begin, end,
-                      [&](std::uint64_t base, std::uint64_t length) { dense_fixed_run<K, T, Kept>(p, base, length, m); });
+    const auto run = [&](std::uint64_t base, std::uint64_t length) VEXIL3_INLINED {
+        dense_fixed_run<K, T, Kept>(p, base, length, m);
+    };
+    g.for_each_run_in(begin, end, run);
 }
 
 // The matrix m (row-major, 2^K x 2^K) split into parts, with the local
