@@ -111,6 +111,30 @@ TEST(CPUQVM, InitialStateAndEvolve) {
 // last shot's state both in the record and in the engine, where an evolution
 // goes on from it: X(0), measure, H(1) gives (|01> + |11>)/sqrt(2), and a
 // further H(1) gives |01>.
+// A result is a copy of the whole record, its amplitudes copied on the
+// engine's threads (2^18 of them here, over every qubit of a random circuit),
+// and owns them: changing one result leaves the next alone.
+TEST(CPUQVM, ResultsAreWholeCopiesOfTheRecord) {
+    constexpr size_t n = 18;
+    std::mt19937 rng(18);
+    QProg prog;
+    for (size_t q = 0; q < n; ++q) prog.append(QGate(H, {q}, {}));
+    for (int k = 0; k < 60; ++k) prog.append(random_gate(rng, n));
+    for (size_t q = 0; q < 4; ++q) prog.append(QMeasure(Qubit{q}, CBit{0, q}));
+    CPUQVM<double> machine;
+    machine.run(prog, 50);
+    QResult first = machine.result();
+    const QResult second = machine.result();
+    ASSERT_EQ(first.m_final_state.size(), size_t{1} << n);
+    EXPECT_EQ(first.m_final_state, second.m_final_state);
+    EXPECT_EQ(first.m_shots, second.m_shots);
+    EXPECT_EQ(first.m_qubits, second.m_qubits);
+    EXPECT_EQ(first.m_cbits, second.m_cbits);
+    EXPECT_EQ(first.m_counts, second.m_counts);
+    first.m_final_state[12345] = 7.0;
+    EXPECT_NE(machine.result().m_final_state[12345], std::complex<double>(7.0));
+}
+
 TEST(CPUQVM, ShotByShotRunsLeaveTheLastShotInTheRecordAndTheEngine) {
     QProg prog;
     prog.append(QGate(X, {0}, {}));

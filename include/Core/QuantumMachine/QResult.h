@@ -34,4 +34,9 @@ private:
     void check_qubits(const std::vector<size_t>& qubits, const char* function) const;
 };
 
+// A copy of the record whose amplitudes are copied as one pass on the
+// engine's threads into fresh storage: what the machines hand out as their
+// result.
+QResult copied_record(const QResult& record);
+
 }  // namespace Vexil3

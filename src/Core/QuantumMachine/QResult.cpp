@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
+#include "Core/QuantumMachine/CPUQVM/StateStorage.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/Utils.h"
 
@@ -139,6 +140,12 @@ std::vector<double> QResult::get_prob_list(const std::vector<size_t>& qubits) co
     const BitGather gather(order, m_final_state.size());
     for (size_t i = 0; i < m_final_state.size(); ++i) probs[gather(i)] += probability(m_final_state[i]);
     return probs;
+}
+
+QResult copied_record(const QResult& record) {
+    QResult copy{record.m_shots, record.m_qubits, {}, record.m_cbits, record.m_counts};
+    copy_state(copy.m_final_state, record.m_final_state.data(), record.m_final_state.size());
+    return copy;
 }
 
 }  // namespace Vexil3

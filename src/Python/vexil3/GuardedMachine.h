@@ -5,15 +5,10 @@
 // so that a thread waiting for a busy machine never holds up the interpreter
 // while other threads run their own machines.
 
-#include <complex>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include <pybind11/pybind11.h>
-
-#include "Core/QuantumMachine/CPUQVM/StateStorage.h"
-#include "Core/QuantumMachine/QResult.h"
 
 namespace vexil3_python {
 
@@ -29,25 +24,6 @@ public:
         const pybind11::gil_scoped_release release;
         const std::lock_guard lock(m_mutex);
         return std::forward<Body>(body)(static_cast<Machine&>(*this));
-    }
-
-    // The last run's record for a Python result, under the machine's lock:
-    // a copy whose amplitudes are copied as one pass on the engine's threads
-    // into fresh storage, the one copy of the state a result costs.
-    Vexil3::QResult result_copy() {
-        Vexil3::QResult& record = this->m_result;
-        std::vector<std::complex<double>> amplitudes;
-        amplitudes.swap(record.m_final_state);  // the rest of the record is copied without them
-        Vexil3::QResult copy;
-        try {
-            copy = record;
-        } catch (...) {
-            amplitudes.swap(record.m_final_state);
-            throw;
-        }
-        amplitudes.swap(record.m_final_state);
-        Vexil3::copy_state(copy.m_final_state, record.m_final_state.data(), record.m_final_state.size());
-        return copy;
     }
 
 private:

@@ -30,7 +30,7 @@ void bind_mps_machine(py::module_& module) {
             "Runs a copy of the program for `shots` shots, noisy when the model is enabled. The record's final "
             "state stays empty.")
         .def(
-            "result", [](Held& held) { return held.released([&](MPSQVM&) { return held.result_copy(); }); },
+            "result", [](Held& held) { return held.released([](MPSQVM& machine) { return machine.result(); }); },
             "A copy of the last run's record.")
         .def(
             "init_state",

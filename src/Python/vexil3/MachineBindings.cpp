@@ -40,7 +40,7 @@ void bind_machine(py::module_& module, const char* name, const char* doc) {
             py::arg("prog"), py::arg("shots"), py::arg("model") = NoiseModel(),
             "Runs a copy of the program for `shots` shots, noisy when the model is enabled.")
         .def(
-            "result", [](Held& held) { return held.released([&](Machine&) { return held.result_copy(); }); },
+            "result", [](Held& held) { return held.released([](Machine& machine) { return machine.result(); }); },
             "A copy of the last run's record.")
         .def(
             "init_state",

@@ -43,7 +43,7 @@ public:
     // than the engine's amplitude vector is refused.
     Amplitudes& evolve(const QCircuit& circuit, const Amplitudes& state);
 
-    QResult result() const { return this->m_result; }
+    QResult result() const { return copied_record(this->m_result); }
     Amplitudes& current_state() { return this->m_qstate.current_state(); }
 
     // The large-program path is on by default; callers that need the state

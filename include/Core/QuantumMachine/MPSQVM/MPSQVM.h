@@ -16,7 +16,7 @@ public:
     // state held by init_state (2^n amplitudes) or from |0..0>.
     void run(QProg prog, size_t shots, NoiseModel model = NoiseModel());
 
-    QResult result() const { return m_result; }
+    QResult result() const { return copied_record(m_result); }
 };
 
 }  // namespace Vexil3
