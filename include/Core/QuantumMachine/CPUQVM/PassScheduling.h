@@ -70,11 +70,11 @@ void bulk_pieces(std::uint64_t count, std::uint64_t threaded_from, Body body) {
     parallel_pieces(count, count < threaded_from ? 0 : count, body);
 }
 
-// target[0 .. count) <- source[0 .. count), as one bulk pass: the threads
-// that later passes use also place the pages of a fresh target. The engine's
-// own state passes kThreadedPassMinimum.
-template <typename Value>
-void copy_in_pieces(const Value* source, Value* target, std::uint64_t count,
+// target[0 .. count) <- source[0 .. count), converted to the target's type,
+// as one bulk pass: the threads that later passes use also place the pages of
+// a fresh target. The engine's own state passes kThreadedPassMinimum.
+template <typename From, typename To>
+void copy_in_pieces(const From* source, To* target, std::uint64_t count,
                     std::uint64_t threaded_from = kThreadedCopyMinimum) {
     bulk_pieces(count, threaded_from, [=](std::uint64_t begin, std::uint64_t end) {
         std::copy(source + begin, source + end, target + begin);

@@ -36,10 +36,7 @@ template <typename Out, typename In>
 void copy_state(std::vector<std::complex<Out>>& out, const std::complex<In>* in, std::size_t count) {
     reserve_state(out, count);
     out.resize(count);
-    std::complex<Out>* target = out.data();
-    Kernels::parallel_pieces(count, count, [=](std::uint64_t begin, std::uint64_t end) {
-        std::copy(in + begin, in + end, target + begin);
-    });
+    Kernels::copy_in_pieces(in, out.data(), count, Kernels::kThreadedPassMinimum);
 }
 
 }  // namespace Vexil3
