@@ -67,40 +67,22 @@ private:
     std::uint64_t segment_ = 1;
 };
 
-// op(index, length, value) over the runs of the groups begin .. end - 1 of
-// g, cut where the selector's value changes.
-template <typename Op>
-[[gnu::always_inline]] inline void for_each_segment_in(const GroupLayout& g, const Selector& selector,
-                                                       std::uint64_t begin, std::uint64_t end, Op&& op) {
+// run(index, length, value) over the runs of the groups begin .. end - 1 of
+// g, cut where the selector's value changes; the segments of values that
+// `skipped` marks stay unread. Cloned, so that `run`, inlined into it, is
+// compiled for the processor.
+template <typename Run>
+VEXIL3_KERNEL_CLONES void selected_range(const GroupLayout& g, const Selector& selector,
+                                         const std::vector<bool>& skipped, std::uint64_t begin, std::uint64_t end,
+                                         Run run) {
     g.for_each_run_in(begin, end, [&](std::uint64_t base, std::uint64_t length) VEXIL3_INLINED {
         for (std::uint64_t j = 0; j < length;) {
             const std::uint64_t part = selector.segment_from(base + j, length - j);
-            op(base + j, part, selector.value(base + j));
+            const std::uint64_t v = selector.value(base + j);
+            if (!skipped[v]) run(base + j, part, v);
             j += part;
         }
     });
-}
-
-template <typename T>
-VEXIL3_KERNEL_CLONES void selected_pair_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
-                                              std::uint64_t end, std::uint64_t partner, const Selector& selector,
-                                              const std::vector<Product2x2<T>>& products,
-                                              const std::vector<bool>& skipped) {
-    const auto segment = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        if (!skipped[v]) pair_run(p + e, p + e + partner, length, products[v]);
-    };
-    for_each_segment_in(g, selector, begin, end, segment);
-}
-
-template <typename T>
-VEXIL3_KERNEL_CLONES void selected_4x4_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
-                                             std::uint64_t end, const Selector& selector,
-                                             const std::vector<SplitMatrix<2, T>>& matrices,
-                                             const std::vector<bool>& skipped) {
-    const auto segment = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        if (!skipped[v]) dense_fixed_run<2, T>(p, e, length, matrices[v]);
-    };
-    for_each_segment_in(g, selector, begin, end, segment);
 }
 
 // Whether the 2^c x 2^c block of m (D x D) between rows and columns
@@ -129,8 +111,11 @@ void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size
     const GroupLayout g(n, {targets[0]}, controls);
     const Selector selector(std::vector<std::size_t>(targets.begin() + 1, targets.end()));
     const std::uint64_t partner = std::uint64_t{1} << targets[0];
+    const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+        pair_run(p + e, p + e + partner, length, products[v]);
+    };
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-        selected_pair_range(p, g, begin, end, partner, selector, products, skipped);
+        selected_range(g, selector, skipped, begin, end, run);
     });
 }
 
@@ -153,8 +138,11 @@ void selected_4x4(std::complex<T>* p, std::size_t n, const std::vector<std::size
     }
     const GroupLayout g(n, {targets[0], targets[1]}, controls);
     const Selector selector(std::vector<std::size_t>(targets.begin() + 2, targets.end()));
+    const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+        dense_fixed_run<2, T>(p, e, length, matrices[v]);
+    };
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-        selected_4x4_range(p, g, begin, end, selector, matrices, skipped);
+        selected_range(g, selector, skipped, begin, end, run);
     });
 }
 
@@ -208,21 +196,18 @@ template <std::uint64_t L, typename T>
     for (; j < length; ++j) a[j] = cmul(tile[(index + j) & (L - 1)], a[j]);
 }
 
+// The segments of one tile of phases each, the tile's length fixed at
+// compile time.
 template <typename T>
-VEXIL3_KERNEL_CLONES void tiled_phase_range(std::complex<T>* p, const GroupLayout& g, std::uint64_t begin,
-                                            std::uint64_t end, const PhaseTiles<T>& tiles) {
-    const auto segment = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        if (tiles.skipped[v]) return;
-        const std::complex<T>* tile = tiles.phases.data() + v * tiles.tile_length;
-        switch (tiles.tile_length) {
-            case 1: return single_run(p + e, length, PhaseProduct<T>{tile[0]});
-            case 2: return tiled_phase_run<2>(p + e, e, length, tile);
-            case 4: return tiled_phase_run<4>(p + e, e, length, tile);
-            case 8: return tiled_phase_run<8>(p + e, e, length, tile);
-            default: return tiled_phase_run<16>(p + e, e, length, tile);
-        }
-    };
-    for_each_segment_in(g, tiles.selector, begin, end, segment);
+[[gnu::always_inline]] inline void tiled_phase_segment(std::complex<T>* p, std::uint64_t e, std::uint64_t length,
+                                                       const std::complex<T>* tile, std::uint64_t tile_length) {
+    switch (tile_length) {
+        case 1: return single_run(p + e, length, PhaseProduct<T>{tile[0]});
+        case 2: return tiled_phase_run<2>(p + e, e, length, tile);
+        case 4: return tiled_phase_run<4>(p + e, e, length, tile);
+        case 8: return tiled_phase_run<8>(p + e, e, length, tile);
+        default: return tiled_phase_run<16>(p + e, e, length, tile);
+    }
 }
 
 // Whether selected_phases takes a diagonal on these qubits: its table holds
@@ -246,7 +231,12 @@ void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::s
         if ((i & controls_set) == controls_set) by_value[i] = phases[i & (target_values - 1)];
     const PhaseTiles<T> tiles(qubits, by_value);
     const GroupLayout g(n, {}, {});
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) { tiled_phase_range(p, g, begin, end, tiles); });
+    const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+        tiled_phase_segment(p, e, length, tiles.phases.data() + v * tiles.tile_length, tiles.tile_length);
+    };
+    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+        selected_range(g, tiles.selector, tiles.skipped, begin, end, run);
+    });
 }
 
 }  // namespace Vexil3::Kernels
