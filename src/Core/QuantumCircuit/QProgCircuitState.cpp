@@ -2,6 +2,7 @@
 // the unitary of a block of gates column by column.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -9,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QProg.h"
+#include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+#include "Core/QuantumMachine/CPUQVM/KernelMath.h"
 
 namespace Vexil3 {
 
@@ -16,22 +19,16 @@ namespace {
 
 using Amplitudes = std::vector<std::complex<double>>;
 
-// a b written out on the parts: the operator's recovery of infinite parts
-// costs a call per product, and these entries are finite.
-std::complex<double> product(const std::complex<double>& a, const std::complex<double>& b) {
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
-// f(i) for every index i whose bits at `bits` (a mask) are all 0, in
-// ascending order, without visiting the others.
+// f(base) for every index of the state whose bits at the positions are 0,
+// by the engine's own walk over groups.
 template <typename F>
-void for_each_clear(size_t size, size_t bits, F f) {
-    for (size_t i = 0; i < size; i = ((i | bits) + 1) & ~bits) f(i);
+void for_each_group(const Amplitudes& state, const std::vector<size_t>& positions, F f) {
+    Kernels::GroupLayout(size_t(std::countr_zero(state.size())), positions, {}).for_each(f);
 }
 
 void apply_cnot(Amplitudes& state, size_t control, size_t target) {
     const size_t control_bit = size_t{1} << control, target_bit = size_t{1} << target;
-    for_each_clear(state.size(), control_bit | target_bit,
+    for_each_group(state, {control, target},
                    [&](size_t i) { std::swap(state[i | control_bit], state[i | control_bit | target_bit]); });
 }
 
@@ -40,10 +37,10 @@ void apply_cnot(Amplitudes& state, size_t control, size_t target) {
 void apply_one(Amplitudes& state, const Eigen::MatrixXcd& U, size_t position) {
     const size_t bit = size_t{1} << position;
     const std::complex<double> u00 = U(0, 0), u01 = U(0, 1), u10 = U(1, 0), u11 = U(1, 1);
-    for_each_clear(state.size(), bit, [&](size_t i) {
+    for_each_group(state, {position}, [&](size_t i) {
         const std::complex<double> a = state[i], b = state[i | bit];
-        state[i] = product(u00, a) + product(u01, b);
-        state[i | bit] = product(u10, a) + product(u11, b);
+        state[i] = Kernels::cmul(u00, a) + Kernels::cmul(u01, b);
+        state[i | bit] = Kernels::cmul(u10, a) + Kernels::cmul(u11, b);
     });
 }
 
@@ -55,12 +52,12 @@ void apply_two(Amplitudes& state, const Eigen::MatrixXcd& U, size_t lo, size_t h
     std::array<std::complex<double>, 16> u;
     for (size_t row = 0; row < 4; ++row)
         for (size_t col = 0; col < 4; ++col) u[row * 4 + col] = U(Eigen::Index(row), Eigen::Index(col));
-    for_each_clear(state.size(), lo_bit | hi_bit, [&](size_t base) {
+    for_each_group(state, {lo, hi}, [&](size_t base) {
         std::array<std::complex<double>, 4> in;
         for (size_t k = 0; k < 4; ++k) in[k] = state[base | offsets[k]];
         for (size_t row = 0; row < 4; ++row)
-            state[base | offsets[row]] = product(u[row * 4], in[0]) + product(u[row * 4 + 1], in[1]) +
-                                         product(u[row * 4 + 2], in[2]) + product(u[row * 4 + 3], in[3]);
+            state[base | offsets[row]] = Kernels::cmul(u[row * 4], in[0]) + Kernels::cmul(u[row * 4 + 1], in[1]) +
+                                         Kernels::cmul(u[row * 4 + 2], in[2]) + Kernels::cmul(u[row * 4 + 3], in[3]);
     });
 }
 
