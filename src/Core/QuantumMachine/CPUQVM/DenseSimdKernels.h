@@ -82,14 +82,25 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
             for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
             for (std::size_t first = 0; first < D; first += Rows) {
                 Register sum[Rows] = {}, turned_sum[Rows] = {};
-                for (std::size_t c = 0; c < D; ++c) {
+                const auto add_column = [&](std::size_t c) __attribute__((always_inline)) {
                     const Register turned = __builtin_shuffle(x[c], swap) * sign;
+#pragma GCC unroll 8
                     for (std::size_t r = 0; r < Rows; ++r) {
                         if (((first + r) ^ c) >> (K - Kept)) continue;
                         const T* e = parts + 2 * ((first + r) * D + c);
                         sum[r] += x[c] * e[0];
                         turned_sum[r] += turned * e[1];
                     }
+                };
+                // Up to four targets the columns are unrolled whole, so that
+                // the entries left out are left out at compile time and x
+                // stays in registers; five targets' 32 columns would not fit
+                // the register file.
+                if constexpr (K <= 4) {
+#pragma GCC unroll 16
+                    for (std::size_t c = 0; c < D; ++c) add_column(c);
+                } else {
+                    for (std::size_t c = 0; c < D; ++c) add_column(c);
                 }
                 for (std::size_t r = 0; r < Rows; ++r) {
                     const Register out = sum[r] + turned_sum[r];
