@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "FusionTestSupport.h"
 #include "TestSupport.h"
 
@@ -180,6 +181,31 @@ TEST(CollectBlocks, RandomProgramsKeepTheirAction) {
         for (const Amplitudes& start : starts)
             ASSERT_LT(distance(evolved(start, fused), evolved(start, gates)), 1e-10) << "trial " << trial;
     }
+}
+
+// Programs of many blocks compute the blocks' matrices on threads: the same
+// gates, matrices to the last bit, as on one thread.
+TEST(CollectBlocks, MatricesOnThreadsEqualThoseOnOneThread) {
+    std::mt19937 rng(12);
+    constexpr size_t n = 10;
+    std::vector<QGate> gates;
+    for (int g = 0; g < 800; ++g) gates.push_back(random_small_gate(rng, n));
+    const QProg prog = program_of(gates);
+    const std::vector<QGate> threaded = prog.collect_nq_blocks(4).gate_operations(false);
+    std::vector<QGate> serial;
+    {
+        const Kernels::SingleThreadPasses one_thread;
+        serial = prog.collect_nq_blocks(4).gate_operations(false);
+    }
+    ASSERT_GE(serial.size(), 100u);
+    ASSERT_EQ(threaded.size(), serial.size());
+    for (size_t k = 0; k < serial.size(); ++k) {
+        EXPECT_EQ(threaded[k].gate_type(), serial[k].gate_type()) << k;
+        EXPECT_EQ(threaded[k].qubits(), serial[k].qubits()) << k;
+        EXPECT_EQ(threaded[k].matrix(true), serial[k].matrix(true)) << k;
+    }
+    const Amplitudes start = random_state(rng, n);
+    EXPECT_LT(distance(evolved(start, threaded), evolved(start, gates)), 1e-10);
 }
 
 TEST(CollectBlocks, RandomisedSearchFindsNoLostGate) {

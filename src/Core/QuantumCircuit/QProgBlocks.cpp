@@ -11,6 +11,8 @@
 // every qubit sees its gates in program order.
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 #include "Core/QuantumCircuit/QCircuitFusion.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "DependencyGraph.h"
 #include "Utils/ErrorReport.h"
 
@@ -155,22 +158,62 @@ private:
 
 bool is_dropped_from_blocks(GateType type) { return type >= BARRIER && type != Measure; }
 
+// A block of a run: its gates, its qubits ascending, and whether it becomes
+// one matrix gate.
+struct CollectedBlock {
+    std::vector<QGate> gates;
+    std::vector<size_t> qubits;
+    bool as_matrix = false;
+};
+
+// Programs with this many matrix blocks compute their matrices on threads.
+constexpr std::uint64_t kThreadedOracles = 64;
+
+// The matrix gate of every block that becomes one, each a small evolution of
+// its own, on threads for many blocks; the error of the first failing block
+// in program order is the one thrown.
+std::vector<std::optional<QGate>> block_oracles(const QProg& maker, std::vector<CollectedBlock>& blocks) {
+    std::vector<std::optional<QGate>> oracles(blocks.size());
+    std::vector<std::exception_ptr> errors(blocks.size());
+    const auto matrices = static_cast<std::uint64_t>(
+        std::count_if(blocks.begin(), blocks.end(), [](const CollectedBlock& block) { return block.as_matrix; }));
+    Kernels::task_pieces(blocks.size(), matrices < kThreadedOracles ? blocks.size() + 1 : 0,
+                         [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t k = begin; k < end; ++k) {
+            if (!blocks[k].as_matrix) continue;
+            try {
+                oracles[k] = maker.generate_operation_oracle(blocks[k].gates, blocks[k].qubits);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        }
+    });
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+    return oracles;
+}
+
 // The blocks of the run in dependency order: one gate per block that
 // `as_matrix` accepts, the member gates of any other. The gates are moved
 // out of the run.
 void append_blocks(const QProg& maker, std::vector<QGate>& run, size_t n, const QProg::BlockAsMatrix& as_matrix,
                    QProg& result) {
     const BlockCollector collector(run, n);
+    std::vector<CollectedBlock> blocks;
     for (const std::vector<size_t>& members : collector.ordered_blocks()) {
-        std::vector<size_t> qubits = collector.block_qubits_of(members);
-        std::vector<QGate> gates;
-        gates.reserve(members.size());
-        for (size_t g : members) gates.push_back(std::move(run[g]));
-        std::sort(qubits.begin(), qubits.end());
-        if (as_matrix(gates, qubits)) {
-            result.append(maker.generate_operation_oracle(gates, qubits));
+        CollectedBlock& block = blocks.emplace_back();
+        block.qubits = collector.block_qubits_of(members);
+        block.gates.reserve(members.size());
+        for (size_t g : members) block.gates.push_back(std::move(run[g]));
+        std::sort(block.qubits.begin(), block.qubits.end());
+        block.as_matrix = as_matrix(block.gates, block.qubits);
+    }
+    std::vector<std::optional<QGate>> oracles = block_oracles(maker, blocks);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        if (oracles[k]) {
+            result.append(std::move(*oracles[k]));
         } else {
-            for (QGate& gate : gates) result.append(std::move(gate));
+            for (QGate& gate : blocks[k].gates) result.append(std::move(gate));
         }
     }
 }

@@ -70,6 +70,14 @@ void bulk_pieces(std::uint64_t count, std::uint64_t threaded_from, Body body) {
     parallel_pieces(count, count < threaded_from ? 0 : count, body);
 }
 
+// body(begin, end) over pieces of [0, count) of independent tasks that each
+// cost about as much as a threaded pass (the evolution of a small matrix, say),
+// on the threads of a pass from `threaded_from` tasks on.
+template <typename Body>
+void task_pieces(std::uint64_t count, std::uint64_t threaded_from, Body body) {
+    parallel_pieces(count, count < threaded_from ? 0 : kThreadedPassMinimum, body);
+}
+
 // target[0 .. count) <- source[0 .. count), converted to the target's type,
 // as one bulk pass: the threads that later passes use also place the pages of
 // a fresh target. The engine's own state passes kThreadedPassMinimum.
