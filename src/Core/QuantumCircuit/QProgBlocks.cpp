@@ -166,7 +166,7 @@ struct CollectedBlock {
     bool as_matrix = false;
 };
 
-// Programs with this many matrix blocks compute their matrices on threads.
+// Runs with this many blocks that become matrices compute them on threads.
 constexpr std::uint64_t kThreadedOracles = 64;
 
 // The matrix gate of every block that becomes one, each a small evolution of
@@ -177,8 +177,7 @@ std::vector<std::optional<QGate>> block_oracles(const QProg& maker, std::vector<
     std::vector<std::exception_ptr> errors(blocks.size());
     const auto matrices = static_cast<std::uint64_t>(
         std::count_if(blocks.begin(), blocks.end(), [](const CollectedBlock& block) { return block.as_matrix; }));
-    Kernels::task_pieces(blocks.size(), matrices < kThreadedOracles ? blocks.size() + 1 : 0,
-                         [&](std::uint64_t begin, std::uint64_t end) {
+    Kernels::task_pieces(blocks.size(), matrices >= kThreadedOracles, [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t k = begin; k < end; ++k) {
             if (!blocks[k].as_matrix) continue;
             try {

@@ -70,12 +70,12 @@ void bulk_pieces(std::uint64_t count, std::uint64_t threaded_from, Body body) {
     parallel_pieces(count, count < threaded_from ? 0 : count, body);
 }
 
-// body(begin, end) over pieces of [0, count) of independent tasks that each
-// cost about as much as a threaded pass (the evolution of a small matrix, say),
-// on the threads of a pass from `threaded_from` tasks on.
+// body(begin, end) over pieces of [0, count) of independent tasks (the
+// evolutions of small matrices, say), on the threads of a pass when
+// `on_threads` holds, else on the calling thread.
 template <typename Body>
-void task_pieces(std::uint64_t count, std::uint64_t threaded_from, Body body) {
-    parallel_pieces(count, count < threaded_from ? 0 : kThreadedPassMinimum, body);
+void task_pieces(std::uint64_t count, bool on_threads, Body body) {
+    parallel_pieces(count, on_threads ? kThreadedPassMinimum : 0, body);
 }
 
 // target[0 .. count) <- source[0 .. count), converted to the target's type,

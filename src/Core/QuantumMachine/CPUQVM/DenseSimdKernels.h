@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
+#include "Core/QuantumMachine/CPUQVM/KernelMath.h"
 
 namespace Vexil3::Kernels::Simd {
 
@@ -82,7 +83,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
             for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
             for (std::size_t first = 0; first < D; first += Rows) {
                 Register sum[Rows] = {}, turned_sum[Rows] = {};
-                const auto add_column = [&](std::size_t c) __attribute__((always_inline)) {
+                const auto add_column = [&](std::size_t c) VEXIL3_INLINED {
                     const Register turned = __builtin_shuffle(x[c], swap) * sign;
 #pragma GCC unroll 8
                     for (std::size_t r = 0; r < Rows; ++r) {
