@@ -24,9 +24,11 @@ double dense_gate_passes(std::size_t qubits);
 // gates tell its matrix will take: a block of diagonal gates is a diagonal,
 // swept over the state, and a block whose other gates change only one or two
 // qubits changes those only, the others choosing its 2 x 2 or 4 x 4 matrix,
-// swept when every qubit of the block lies at or above
-// `first_selecting_qubit` (the lowest qubit above a cache line). Any other
-// block is priced as a dense matrix.
+// at the price of a sweep when every qubit of the block lies at or above
+// `first_selecting_qubit` (the lowest qubit above a cache line); the engine
+// sweeps it, or, with a qubit just above the cache line, runs it on the
+// vectorised kernel that skips the kept targets, for about that price. Any
+// other block is priced as a dense matrix.
 double block_passes(const std::vector<QGate>& gates, const std::vector<std::size_t>& qubits,
                     std::size_t first_selecting_qubit);
 

@@ -40,18 +40,20 @@ void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, co
 
 // A dense block that changes only its first one or two targets: a 2 x 2 or
 // 4 x 4 matrix chosen by the values of the others, as one sweep, where every
-// target lies above the cache lines. The vectorised kernels of three targets
-// run near the processor's rate of multiply-adds and stay the cheaper for a
-// three-target block unless it changes one target and its segments are
-// longer than a cache line; on two and four targets the sweep is the cheaper.
+// target lies above the cache lines. A sweep walks runs as long as its
+// lowest qubit allows, so the vectorised kernels of three and four targets,
+// which skip the zero blocks of the targets kept, are the cheaper while a
+// qubit of the block lies within two qubits of the cache line, and for a
+// three-target block that changes two; on two targets the sweep is the
+// cheaper.
 template <typename T>
 bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
                                    std::size_t kept_targets) {
     if (kept_targets == 0 || !Kernels::selects_by_lines<T>(targets)) return false;
     const std::size_t changed = targets.size() - kept_targets;
-    if (targets.size() == 3 && is_supported_avx2()) {
-        const std::size_t lowest_selecting = *std::min_element(targets.begin() + long(changed), targets.end());
-        if (changed != 1 || lowest_selecting <= Kernels::first_selecting_qubit<T>()) return false;
+    if (targets.size() >= 3 && is_supported_avx2()) {
+        const std::size_t lowest = *std::min_element(targets.begin(), targets.end());
+        if ((targets.size() == 3 && changed != 1) || lowest < Kernels::first_selecting_qubit<T>() + 2) return false;
     }
     const std::vector<std::complex<T>> narrow = Kernels::narrow_matrix<T>(m);
     switch (changed) {
