@@ -7,9 +7,11 @@
 // value, each segment multiplied by the matrix that value selects. A
 // selected matrix that is exactly the identity leaves its segments unread.
 //
-// Segments are as long as the lowest selecting qubit allows, so this pays
-// while every qubit of the block lies above the bits that number the
-// amplitudes of one cache line; `selects_by_lines` says when.
+// Runs are as long as the lowest qubit of the block allows, so a sweep
+// needs every qubit of the block above the bits that number the amplitudes
+// of one cache line (`selects_by_lines`); where a vectorised dense kernel is
+// the alternative, the engine sweeps only blocks whose qubits lie two qubits
+// higher still (QStateCPU::apply_block).
 
 #include <bit>
 #include <complex>
