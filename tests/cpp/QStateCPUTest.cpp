@@ -602,12 +602,19 @@ TEST(QStateCPUBlocks, EachFormActsAsTheExpandedMatrix) {
     restrict_simd_to_avx2(false);
 }
 
-// Passes large enough to be split over threads give the general dense pass's amplitudes.
+// Passes large enough to be split over threads give the general dense pass's
+// amplitudes; blocks on the highest qubits have their long runs cut for the threads.
 TEST(QStateCPUBlocks, ThreadedPassesAgreeWithTheGeneralPass) {
     constexpr std::size_t n = 16;
     std::mt19937_64 rng(7);
     const Flat start = to_flat(random_state(n, rng));
-    for (const BlockCase& c : block_cases()) {
+    std::vector<BlockCase> cases = block_cases();
+    cases.push_back({"dense, the highest targets", {14, 12, 15}, {}, [](auto& rng) { return random_unitary(8, rng); }});
+    cases.push_back({"four highest targets, one changed", {13, 15, 14, 12}, {},
+                     [](auto& rng) { return keeping_bits(4, 0b1110, rng); }});
+    cases.push_back({"dense, one target inside a register, two highest", {15, 0, 14}, {},
+                     [](auto& rng) { return random_unitary(8, rng); }});
+    for (const BlockCase& c : cases) {
         const Qubits& targets = c.targets;
         const Qubits& controls = c.controls;
         const Eigen::MatrixXcd u = c.matrix(rng);

@@ -48,13 +48,21 @@ struct DenseGate {
     std::size_t kept = 0;
 };
 
+// A run spans the free qubits from `lane_bits` up to the lowest fixed qubit
+// above, but no more than this many of them: the threads of a pass share
+// whole runs, and gates on the highest qubits would otherwise leave a run or
+// two for all of them.
+constexpr std::size_t kMostRunBits = 10;
+
 // The fixed qubits of the group enumeration: targets and controls, and
 // every qubit below `lane_bits`; the control bits at or above it.
 struct FixedQubits {
     std::vector<std::size_t> fixed;
     std::uint64_t set_mask = 0;
+    std::size_t lane_bits;
+    std::size_t run_bits;
 
-    FixedQubits(const DenseGate& gate, std::size_t lane_bits) {
+    FixedQubits(const DenseGate& gate, std::size_t lane_bits) : lane_bits(lane_bits) {
         for (std::size_t q = 0; q < lane_bits; ++q) fixed.push_back(q);
         for (std::size_t t : gate.targets) fixed.push_back(t);
         for (std::size_t c : gate.controls) {
@@ -63,11 +71,11 @@ struct FixedQubits {
         }
         std::sort(fixed.begin(), fixed.end());
         fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
+        const auto above = std::lower_bound(fixed.begin(), fixed.end(), lane_bits);
+        run_bits = std::min((above == fixed.end() ? gate.n : *above) - lane_bits, kMostRunBits);
     }
-    Kernels::Simd::GroupRuns runs() const { return {fixed.data(), fixed.size(), set_mask, fixed.front()}; }
-    std::uint64_t run_count(std::size_t n) const {
-        return (std::uint64_t{1} << (n - fixed.size())) >> fixed.front();
-    }
+    Kernels::Simd::GroupRuns runs() const { return {fixed.data(), fixed.size(), set_mask, run_bits, lane_bits}; }
+    std::uint64_t run_count(std::size_t n) const { return (std::uint64_t{1} << (n - fixed.size())) >> run_bits; }
 };
 
 // Registers, lanes and local indices of the targets below `lane_bits`; the

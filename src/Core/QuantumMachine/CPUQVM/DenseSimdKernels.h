@@ -30,17 +30,20 @@
 
 namespace Vexil3::Kernels::Simd {
 
-// Where the groups lie: run o of `run_length` consecutive groups starts at
-// insert_zero_bits(o << low_bits) | set_mask.
+// Where the groups lie: run o covers `run_length()` consecutive amplitudes
+// from insert_zero_bits(o << low_bits) | set_mask. For `dense_runs` these are
+// the bases of consecutive groups; for `dense_lanes`, whose fixed qubits
+// include the lane_bits qubits inside a register, consecutive registers.
 struct GroupRuns {
     const std::size_t* fixed;  // targets and controls, ascending
     std::size_t fixed_count;
     std::uint64_t set_mask;  // the control bits
-    std::size_t low_bits;    // free qubits below the lowest fixed one
+    std::size_t low_bits;    // free qubits of a run, all just above lane_bits
+    std::size_t lane_bits;
     std::uint64_t base(std::uint64_t run) const {
         return insert_zero_bits(run << low_bits, fixed, fixed_count) | set_mask;
     }
-    std::uint64_t run_length() const { return std::uint64_t{1} << low_bits; }
+    std::uint64_t run_length() const { return std::uint64_t{1} << (low_bits + lane_bits); }
 };
 
 // The matrix entries split into parts, row by row: re m(r,c) at 2(r D + c), im at 2(r D + c) + 1.
@@ -186,31 +189,35 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, 
             read[q][l] = static_cast<Index>(2 * source + (l & 1));
             read_turned[q][l] = static_cast<Index>(2 * source + 1 - (l & 1));
         }
+    const std::uint64_t length = runs.run_length();
     for (std::uint64_t o = begin; o < end; ++o) {
-        T* base = reinterpret_cast<T*>(p + runs.base(o));
-        Register x[h_count];  // read before any output is written
-        for (std::size_t h = 0; h < h_count; ++h)
-            std::memcpy(&x[h], base + 2 * layout.high_offsets[h], sizeof(Register));
-        for (std::size_t first = 0; first < h_count; first += rows) {
-            Register sum[rows] = {}, turned_sum[rows] = {};
-            const T* entry = table + first * h_count * p_count * 2 * Lanes;
-            for (std::size_t hc = 0; hc < h_count; ++hc)
-                for (std::size_t q = 0; q < p_count; ++q) {
-                    const Register moved = __builtin_shuffle(x[hc], read[q]);
-                    const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
-                    for (std::size_t r = 0; r < rows; ++r) {
-                        if (((first + r) ^ hc) >> (K - LowTargets - LowKept - HighKept)) continue;
-                        const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
-                        Register re, im;
-                        std::memcpy(&re, e, sizeof(Register));
-                        std::memcpy(&im, e + Lanes, sizeof(Register));
-                        sum[r] += moved * re;
-                        turned_sum[r] += turned * im;
+        std::complex<T>* run = p + runs.base(o);
+        for (std::uint64_t j = 0; j < length; j += Lanes / 2) {
+            T* base = reinterpret_cast<T*>(run + j);
+            Register x[h_count];  // read before any output is written
+            for (std::size_t h = 0; h < h_count; ++h)
+                std::memcpy(&x[h], base + 2 * layout.high_offsets[h], sizeof(Register));
+            for (std::size_t first = 0; first < h_count; first += rows) {
+                Register sum[rows] = {}, turned_sum[rows] = {};
+                const T* entry = table + first * h_count * p_count * 2 * Lanes;
+                for (std::size_t hc = 0; hc < h_count; ++hc)
+                    for (std::size_t q = 0; q < p_count; ++q) {
+                        const Register moved = __builtin_shuffle(x[hc], read[q]);
+                        const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
+                        for (std::size_t r = 0; r < rows; ++r) {
+                            if (((first + r) ^ hc) >> (K - LowTargets - LowKept - HighKept)) continue;
+                            const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
+                            Register re, im;
+                            std::memcpy(&re, e, sizeof(Register));
+                            std::memcpy(&im, e + Lanes, sizeof(Register));
+                            sum[r] += moved * re;
+                            turned_sum[r] += turned * im;
+                        }
                     }
+                for (std::size_t r = 0; r < rows; ++r) {
+                    const Register out = active ? sum[r] + turned_sum[r] : x[first + r];
+                    std::memcpy(base + 2 * layout.high_offsets[first + r], &out, sizeof(Register));
                 }
-            for (std::size_t r = 0; r < rows; ++r) {
-                const Register out = active ? sum[r] + turned_sum[r] : x[first + r];
-                std::memcpy(base + 2 * layout.high_offsets[first + r], &out, sizeof(Register));
             }
         }
     }
