@@ -407,11 +407,18 @@ void expect_simd_matches_general(double tolerance) {
                               &CPUAvx2<Amplitudes, T>::_four_qubit_gate_simd,
                               &CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd};
     std::mt19937_64 rng(5);
-    const std::size_t n = 9;
-    const std::vector<std::pair<Qubits, Qubits>> layouts = {
-        {{0, 1, 2}, {}}, {{5, 3, 8}, {}}, {{2, 7, 4}, {0}}, {{1, 6, 3, 8}, {}}, {{8, 5, 4, 6}, {3}},
-        {{0, 4, 2, 8, 6}, {}}, {{3, 4, 5, 6, 7}, {1, 2}}};
-    for (const auto& [targets, controls] : layouts) {
+    struct Layout {
+        std::size_t n;
+        Qubits targets, controls;
+    };
+    // Targets inside a register are exchanged for free qubits where there
+    // are enough of them; on 3 and 4 qubits there are too few.
+    const std::vector<Layout> layouts = {
+        {9, {0, 1, 2}, {}},        {9, {5, 3, 8}, {}},           {9, {2, 7, 4}, {0}},
+        {9, {1, 6, 3, 8}, {}},     {9, {6, 1, 8, 0}, {}},        {9, {8, 5, 4, 6}, {3}},
+        {9, {0, 4, 2, 8, 6}, {}},  {9, {3, 4, 5, 6, 7}, {1, 2}}, {3, {2, 0, 1}, {}},
+        {4, {0, 3, 1}, {}}};
+    for (const auto& [n, targets, controls] : layouts) {
         const std::size_t k = targets.size();
         const Eigen::MatrixXcd u = random_unitary(std::size_t{1} << k, rng);
         const Flat start = to_flat(random_state(n, rng));

@@ -45,6 +45,11 @@ bool is_identity(const BlockPlan& plan);
 // Whether the plan is a phased permutation that moves nothing: a diagonal.
 bool is_diagonal(const BlockPlan& plan);
 
+// The row-major matrix m (d x d) renumbered so that bit k of the new index
+// is bit bits[k] of the old one.
+std::vector<std::complex<double>> renumbered(const std::vector<std::complex<double>>& m, std::size_t d,
+                                             const std::vector<std::size_t>& bits);
+
 // The plan for the row-major matrix m on `targets` (bit j of its index the
 // j-th target); m holds 4^k entries.
 BlockPlan plan_block(const std::vector<std::size_t>& targets, const std::vector<std::complex<double>>& m);

@@ -84,6 +84,11 @@ bool is_identity(const BlockPlan& plan) {
     return true;
 }
 
+std::vector<std::complex<double>> renumbered(const std::vector<std::complex<double>>& m, std::size_t d,
+                                             const std::vector<std::size_t>& bits) {
+    return restrict_to(m, d, 0, bits);
+}
+
 BlockPlan plan_block(const std::vector<std::size_t>& targets, const Matrix& m) {
     const std::size_t k = targets.size(), d = std::size_t{1} << k;
     BlockPlan plan;

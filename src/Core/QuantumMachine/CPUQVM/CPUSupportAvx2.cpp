@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <optional>
 #include <span>
 
 #include <fmt/format.h>
 
+#include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
@@ -121,6 +123,44 @@ Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bi
     return layout;
 }
 
+// The gate restated with its targets inside a register exchanged for free
+// qubits above the registers (the highest ones, so that runs stay long):
+// the stand-ins come first among the targets, the matrix renumbered to
+// match. Only when those targets are all ones the matrix changes, no
+// control lies inside a register and there are enough free qubits.
+struct ExchangedGate {
+    std::vector<std::size_t> targets;
+    std::vector<std::size_t> lane_qubits;  // the qubit inside a register each stand-in exchanges with
+    std::vector<std::complex<double>> matrix;
+};
+
+std::optional<ExchangedGate> exchanged_gate(const DenseGate& gate, std::size_t lane_bits) {
+    const auto inside = [&](std::size_t q) { return q < lane_bits; };
+    if (std::any_of(gate.controls.begin(), gate.controls.end(), inside)) return std::nullopt;
+    std::vector<std::size_t> order;  // positions in the target list, those inside a register first
+    for (std::size_t j = 0; j < gate.targets.size(); ++j)
+        if (inside(gate.targets[j])) {
+            if (j >= gate.targets.size() - gate.kept) return std::nullopt;
+            order.push_back(j);
+        }
+    const std::size_t exchanged = order.size();
+    for (std::size_t j = 0; j < gate.targets.size(); ++j)
+        if (!inside(gate.targets[j])) order.push_back(j);
+    std::vector<bool> taken(gate.n, false);
+    for (std::size_t q : gate.targets) taken[q] = true;
+    for (std::size_t q : gate.controls) taken[q] = true;
+    ExchangedGate out;
+    for (std::size_t q = gate.n; q-- > lane_bits && out.targets.size() < exchanged;)
+        if (!taken[q]) out.targets.push_back(q);
+    if (out.targets.size() < exchanged) return std::nullopt;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k < exchanged) out.lane_qubits.push_back(gate.targets[order[k]]);
+        else out.targets.push_back(gate.targets[order[k]]);
+    }
+    out.matrix = Kernels::renumbered(gate.matrix, std::size_t{1} << gate.targets.size(), order);
+    return out;
+}
+
 // The runs of part `part` of `parts` equal shares of [0, count).
 struct RunSlice {
     std::uint64_t begin, end;
@@ -130,8 +170,9 @@ struct RunSlice {
 
 // A gate's tables for one register width of Bytes bytes, built once before
 // its pass and shared by the threads: with no target or control inside a
-// register, the matrix entries and local offsets of the runs kernel; else
-// the register layout and lane-wise table of the lanes kernel.
+// register, or targets there that can be exchanged, the matrix entries and
+// local offsets of the runs kernel; else the register layout and lane-wise
+// table of the lanes kernel.
 template <typename T, std::size_t K, std::size_t Bytes>
 struct PreparedDense {
     static constexpr std::size_t Lanes = Bytes / sizeof(T);
@@ -144,20 +185,31 @@ struct PreparedDense {
     std::size_t kept;
     std::vector<T> entries;                // runs kernel
     std::vector<std::uint64_t> offsets;    // runs kernel
+    std::vector<std::size_t> lane_qubits;  // runs kernel: what its first targets are exchanged with
     Kernels::Simd::LaneLayout layout;      // lanes kernel
     std::vector<T> table;                  // lanes kernel
 
     explicit PreparedDense(const DenseGate& gate)
-        : fixed(gate, 0), in_lanes(fixed.fixed.front() < LaneBits), run_count(0), kept(gate.kept) {
-        if (!in_lanes) {
-            entries = Kernels::Simd::entry_parts<T>(gate.matrix);
-            offsets = Kernels::local_offsets(gate.targets);
+        : fixed(gate, 0), in_lanes(false), run_count(0), kept(gate.kept) {
+        if (fixed.fixed.front() >= LaneBits) {
+            prepare_runs(gate);
+        } else if (const std::optional<ExchangedGate> exchanged = exchanged_gate(gate, LaneBits)) {
+            prepare_runs(DenseGate{exchanged->targets, gate.controls, exchanged->matrix, gate.n, gate.kept});
+            lane_qubits = exchanged->lane_qubits;
         } else {
+            in_lanes = true;
             fixed = FixedQubits(gate, LaneBits);
             layout = lane_layout(gate, LaneBits);
             table = Kernels::Simd::lane_registers<T>(gate.matrix, std::size_t{1} << K, layout, Lanes);
         }
         run_count = fixed.run_count(gate.n);
+    }
+
+private:
+    void prepare_runs(const DenseGate& gate) {
+        fixed = FixedQubits(gate, 0);
+        entries = Kernels::Simd::entry_parts<T>(gate.matrix);
+        offsets = Kernels::local_offsets(gate.targets);
     }
 };
 
@@ -165,16 +217,35 @@ struct PreparedDense {
 // The runs kernel for the largest count of kept targets it is compiled for
 // that does not exceed `kept` (all of them for three and four targets, none
 // for five), so that the zero blocks between kept values are skipped.
-template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Exchanged, std::size_t Kept = 0>
 [[gnu::always_inline]] inline void dense_runs_keeping(std::size_t kept, std::complex<T>* p,
                                                       const Kernels::Simd::GroupRuns& runs,
                                                       const std::uint64_t* offsets, const T* parts,
-                                                      std::uint64_t begin, std::uint64_t end) {
-    constexpr std::size_t most_kept = K >= 5 ? 0 : K - 1;
+                                                      const std::size_t* lane_qubits, std::uint64_t begin,
+                                                      std::uint64_t end) {
+    constexpr std::size_t most_kept = K >= 5 ? 0 : K - std::max<std::size_t>(Exchanged, 1);
     if constexpr (Kept < most_kept) {
-        if (kept > Kept) return dense_runs_keeping<T, Lanes, K, Kept + 1>(kept, p, runs, offsets, parts, begin, end);
+        if (kept > Kept)
+            return dense_runs_keeping<T, Lanes, K, Exchanged, Kept + 1>(kept, p, runs, offsets, parts, lane_qubits,
+                                                                        begin, end);
     }
-    Kernels::Simd::dense_runs<T, Lanes, K, Kept>(p, runs, offsets, parts, begin, end);
+    Kernels::Simd::dense_runs<T, Lanes, K, Kept, Exchanged>(p, runs, offsets, parts, lane_qubits, begin, end);
+}
+
+// The runs kernel compiled for `exchanged` targets exchanged with qubits
+// inside the registers (at most all of those).
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t LaneBits, std::size_t Exchanged = 0>
+[[gnu::always_inline]] inline void dense_runs_exchanging(std::size_t exchanged, std::size_t kept, std::complex<T>* p,
+                                                         const Kernels::Simd::GroupRuns& runs,
+                                                         const std::uint64_t* offsets, const T* parts,
+                                                         const std::size_t* lane_qubits, std::uint64_t begin,
+                                                         std::uint64_t end) {
+    if constexpr (Exchanged < LaneBits) {
+        if (exchanged > Exchanged)
+            return dense_runs_exchanging<T, Lanes, K, LaneBits, Exchanged + 1>(exchanged, kept, p, runs, offsets,
+                                                                              parts, lane_qubits, begin, end);
+    }
+    dense_runs_keeping<T, Lanes, K, Exchanged>(kept, p, runs, offsets, parts, lane_qubits, begin, end);
 }
 
 // The lanes kernel for the largest count of kept targets above the
@@ -228,8 +299,9 @@ template <typename T, std::size_t K, std::size_t Bytes>
     const RunSlice slice(gate.run_count, part, parts);
     const auto runs = gate.fixed.runs();
     if (!gate.in_lanes)
-        return dense_runs_keeping<T, Lanes, K>(gate.kept, p, runs, gate.offsets.data(), gate.entries.data(),
-                                               slice.begin, slice.end);
+        return dense_runs_exchanging<T, Lanes, K, LaneBits>(gate.lane_qubits.size(), gate.kept, p, runs,
+                                                            gate.offsets.data(), gate.entries.data(),
+                                                            gate.lane_qubits.data(), slice.begin, slice.end);
     const std::size_t low_kept = std::popcount(gate.layout.kept_lanes);
     return dense_lanes_for<T, Lanes, K, LaneBits>(std::popcount(gate.layout.target_lanes), low_kept,
                                                   gate.kept - low_kept, p, runs, gate.layout, gate.table.data(),

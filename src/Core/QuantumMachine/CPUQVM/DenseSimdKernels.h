@@ -10,6 +10,11 @@
 //   and matrix entry, and one independent chain per output row. Entries
 //   known to be zero (between values of targets the matrix keeps) are left
 //   out at compile time.
+//   Targets inside the registers (below log2 L) can be exchanged for free
+//   qubits above them: each pair of registers that differ in such a free
+//   qubit is reshuffled so that one holds the lanes whose target bit is 0
+//   and the other those where it is 1, as if the two qubits had swapped
+//   places; the sums then run as above, and the outputs are reshuffled back.
 // - `dense_lanes`: with targets or controls below log2 L, the registers
 //   hold the lanes' own local amplitudes and neighbouring groups together.
 // A register never holds more than 8 complex numbers (3 bits), so a state of
@@ -59,9 +64,13 @@ std::vector<T> entry_parts(const std::vector<std::complex<double>>& m) {
 
 // Kept > 0: the matrix never changes its last Kept targets, so the entries
 // between rows and columns that differ in them are zero and are skipped.
-template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
+// Exchanged > 0: the first Exchanged targets are free qubits standing for the
+// qubits inside a register given by `lane_qubits`, exchanged with them on
+// the way in and out.
+template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0, std::size_t Exchanged = 0>
 [[gnu::always_inline]] inline void dense_runs(std::complex<T>* p, const GroupRuns& runs,
-                                              const std::uint64_t* offsets, const T* parts, std::uint64_t begin,
+                                              const std::uint64_t* offsets, const T* parts,
+                                              const std::size_t* lane_qubits, std::uint64_t begin,
                                               std::uint64_t end) {
     typedef T Register __attribute__((vector_size(Lanes * sizeof(T)), aligned(sizeof(T))));
     using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
@@ -72,18 +81,45 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
     // multiply-adds run side by side within the register file.
     constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
     constexpr std::size_t Rows = D < RowLimit ? D : RowLimit;
+    static_assert((std::size_t{1} << Exchanged) <= Rows, "an exchanged pair of rows must be written together");
     Mask swap;
     Register sign;
     for (std::size_t l = 0; l < Lanes; ++l) {
         swap[l] = static_cast<Index>(l ^ 1);
         sign[l] = (l & 1) ? T(1) : T(-1);
     }
+    // For exchange e of lane qubit b: the lanes with b clear of the pair
+    // (a, a') into `clear`, those with b set into `set`; lane i of the
+    // concatenation a a' is i, of a' Lanes + i.
+    Mask clear[Exchanged + 1], set[Exchanged + 1];
+    for (std::size_t e = 0; e < Exchanged; ++e) {
+        const std::size_t b = std::size_t{1} << lane_qubits[e];
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            const std::size_t lane = l / 2, part = l & 1;
+            clear[e][l] = static_cast<Index>(lane & b ? Lanes + 2 * (lane ^ b) + part : l);
+            set[e][l] = static_cast<Index>(lane & b ? Lanes + l : 2 * (lane | b) + part);
+        }
+    }
+    // Exchanging twice restores the registers: the same step serves inputs and outputs.
+    const auto exchange = [&](Register* r) VEXIL3_INLINED {
+#pragma GCC unroll 4
+        for (std::size_t e = 0; e < Exchanged; ++e)
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < Rows; ++i) {
+                if (i & (std::size_t{1} << e)) continue;
+                const Register a = r[i], b = r[i | (std::size_t{1} << e)];
+                r[i] = __builtin_shuffle(a, b, clear[e]);
+                r[i | (std::size_t{1} << e)] = __builtin_shuffle(a, b, set[e]);
+            }
+    };
     const std::uint64_t length = runs.run_length();
     for (std::uint64_t o = begin; o < end; ++o) {
         T* base = reinterpret_cast<T*>(p + runs.base(o));
         for (std::uint64_t j = 0; j < length; j += Step) {
             Register x[D];  // read before any output of the group is written
             for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
+            if constexpr (Exchanged > 0)
+                for (std::size_t first = 0; first < D; first += Rows) exchange(x + first);
             for (std::size_t first = 0; first < D; first += Rows) {
                 Register sum[Rows] = {}, turned_sum[Rows] = {};
                 const auto add_column = [&](std::size_t c) VEXIL3_INLINED {
@@ -106,10 +142,11 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0>
                 } else {
                     for (std::size_t c = 0; c < D; ++c) add_column(c);
                 }
-                for (std::size_t r = 0; r < Rows; ++r) {
-                    const Register out = sum[r] + turned_sum[r];
-                    std::memcpy(base + 2 * (offsets[first + r] + j), &out, sizeof(Register));
-                }
+                Register out[Rows];
+                for (std::size_t r = 0; r < Rows; ++r) out[r] = sum[r] + turned_sum[r];
+                if constexpr (Exchanged > 0) exchange(out);
+                for (std::size_t r = 0; r < Rows; ++r)
+                    std::memcpy(base + 2 * (offsets[first + r] + j), &out[r], sizeof(Register));
             }
         }
     }
@@ -202,7 +239,8 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, 
                 const T* entry = table + first * h_count * p_count * 2 * Lanes;
                 for (std::size_t hc = 0; hc < h_count; ++hc)
                     for (std::size_t q = 0; q < p_count; ++q) {
-                        const Register moved = __builtin_shuffle(x[hc], read[q]);
+                        // with no changed target inside the registers, each lane reads its own amplitude
+                        const Register moved = LowTargets == 0 ? x[hc] : __builtin_shuffle(x[hc], read[q]);
                         const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
                         for (std::size_t r = 0; r < rows; ++r) {
                             if (((first + r) ^ hc) >> (K - LowTargets - LowKept - HighKept)) continue;
