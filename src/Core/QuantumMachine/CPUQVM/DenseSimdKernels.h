@@ -5,9 +5,10 @@
 // - `dense_runs`: when the groups come in runs of at least L consecutive
 //   bases (no target or control below log2 L), one register holds local
 //   amplitude c of L neighbouring groups, and each output is
-//       sum over c of  x_c * re m(r,c) + x~_c * im m(r,c),   x~ = (-im, re),
-//   with the matrix entries broadcast: two fused multiply-adds per register
-//   and matrix entry, and one independent chain per output row. Entries
+//       sum over c of  x_c * re m(r,c)  +  s * sum over c of  x'_c * im m(r,c),
+//   x' = (im, re) and s = (-1, 1), with the matrix entries broadcast: two
+//   fused multiply-adds per register and matrix entry, two independent
+//   chains per output row, and the sign applied once per row. Entries
 //   known to be zero (between values of targets the matrix keeps) are left
 //   out at compile time.
 //   Targets inside the registers (below log2 L) can be exchanged for free
@@ -123,7 +124,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0, st
             for (std::size_t first = 0; first < D; first += Rows) {
                 Register sum[Rows] = {}, turned_sum[Rows] = {};
                 const auto add_column = [&](std::size_t c) VEXIL3_INLINED {
-                    const Register turned = __builtin_shuffle(x[c], swap) * sign;
+                    const Register turned = __builtin_shuffle(x[c], swap);
 #pragma GCC unroll 8
                     for (std::size_t r = 0; r < Rows; ++r) {
                         if (((first + r) ^ c) >> (K - Kept)) continue;
@@ -143,7 +144,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0, st
                     for (std::size_t c = 0; c < D; ++c) add_column(c);
                 }
                 Register out[Rows];
-                for (std::size_t r = 0; r < Rows; ++r) out[r] = sum[r] + turned_sum[r];
+                for (std::size_t r = 0; r < Rows; ++r) out[r] = sum[r] + sign * turned_sum[r];
                 if constexpr (Exchanged > 0) exchange(out);
                 for (std::size_t r = 0; r < Rows; ++r)
                     std::memcpy(base + 2 * (offsets[first + r] + j), &out[r], sizeof(Register));
@@ -241,7 +242,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, 
                     for (std::size_t q = 0; q < p_count; ++q) {
                         // with no changed target inside the registers, each lane reads its own amplitude
                         const Register moved = LowTargets == 0 ? x[hc] : __builtin_shuffle(x[hc], read[q]);
-                        const Register turned = __builtin_shuffle(x[hc], read_turned[q]) * sign;
+                        const Register turned = __builtin_shuffle(x[hc], read_turned[q]);
                         for (std::size_t r = 0; r < rows; ++r) {
                             if (((first + r) ^ hc) >> (K - LowTargets - LowKept - HighKept)) continue;
                             const T* e = entry + ((r * h_count + hc) * p_count + q) * 2 * Lanes;
@@ -253,7 +254,7 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LowTargets, 
                         }
                     }
                 for (std::size_t r = 0; r < rows; ++r) {
-                    const Register out = active ? sum[r] + turned_sum[r] : x[first + r];
+                    const Register out = active ? sum[r] + sign * turned_sum[r] : x[first + r];
                     std::memcpy(base + 2 * layout.high_offsets[first + r], &out, sizeof(Register));
                 }
             }
