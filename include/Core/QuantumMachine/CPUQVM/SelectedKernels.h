@@ -17,6 +17,8 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
@@ -149,14 +151,18 @@ void selected_4x4(std::complex<T>* p, std::size_t n, const std::vector<std::size
 }
 
 // A diagonal's phases for a sweep over the state: the qubits below
-// kTileQubits number the amplitudes of a tile, whose phases repeat along
-// every segment; the others select the tile. A tile of phases all exactly 1
-// is skipped.
+// kTileQubits number the amplitudes of a tile of 2^kTileQubits, whose phases
+// repeat along every segment; the others select the tile. With no qubit
+// below, a tile is one phase. A tile of phases all exactly 1 is skipped.
 template <typename T>
 struct PhaseTiles {
     static constexpr std::size_t kTileQubits = 4;
     std::uint64_t tile_length = 1;
     std::vector<std::complex<T>> phases;  // tile v from v * tile_length
+    // Tiles of more than one phase, split for whole registers: tile v from
+    // 4 v tile_length, each phase's real part in both parts of its amplitude,
+    // then each imaginary part as (-im, im).
+    std::vector<T> parts;
     std::vector<bool> skipped;
     Selector selector;
 
@@ -164,7 +170,7 @@ struct PhaseTiles {
     PhaseTiles(const std::vector<std::size_t>& qubits, const std::vector<std::complex<T>>& by_value) {
         std::vector<std::size_t> selecting;
         for (std::size_t q : qubits) {
-            if (q < kTileQubits) tile_length = std::max(tile_length, std::uint64_t{2} << q);
+            if (q < kTileQubits) tile_length = std::uint64_t{1} << kTileQubits;
             else selecting.push_back(q);
         }
         for (std::uint64_t v = 0; v < (std::uint64_t{1} << selecting.size()); ++v) {
@@ -179,37 +185,53 @@ struct PhaseTiles {
                 all_one = all_one && by_value[value] == T(1);
             }
             skipped.push_back(all_one);
+            if (tile_length == 1) continue;
+            const std::complex<T>* tile = phases.data() + v * tile_length;
+            for (std::uint64_t j = 0; j < tile_length; ++j) parts.insert(parts.end(), {tile[j].real(), tile[j].real()});
+            for (std::uint64_t j = 0; j < tile_length; ++j) parts.insert(parts.end(), {-tile[j].imag(), tile[j].imag()});
         }
         selector = Selector(std::move(selecting));
     }
 };
 
-// a[j] *= tile[(index + j) mod L], L = 2^k: the whole tiles with L fixed at
-// compile time, so that their loop vectorises.
+// a[k] *= tile[k] over one whole tile of L amplitudes, its phases split as
+// in PhaseTiles::parts: on registers of 32 bytes, each takes one swap of its
+// parts, a product and a fused multiply-add.
 template <std::uint64_t L, typename T>
-[[gnu::always_inline]] inline void tiled_phase_run(std::complex<T>* a, std::uint64_t index, std::uint64_t length,
-                                                   const std::complex<T>* tile) {
-    std::uint64_t j = 0;
-    for (; j < length && ((index + j) & (L - 1)) != 0; ++j) a[j] = cmul(tile[(index + j) & (L - 1)], a[j]);
-    for (; j + L <= length; j += L) {
-#pragma GCC ivdep
-        for (std::uint64_t k = 0; k < L; ++k) a[j + k] = cmul(tile[k], a[j + k]);
+[[gnu::always_inline]] inline void phase_tile(std::complex<T>* a, const T* parts) {
+    constexpr std::size_t kLanes = 32 / sizeof(T);
+    typedef T Register __attribute__((vector_size(32), aligned(sizeof(T))));
+    using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    typedef Index Mask __attribute__((vector_size(32)));
+    static_assert(2 * L % kLanes == 0, "a tile fills whole registers");
+    Mask swap;
+    for (std::size_t l = 0; l < kLanes; ++l) swap[l] = static_cast<Index>(l ^ 1);
+    T* x = reinterpret_cast<T*>(a);
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 2 * L; i += kLanes) {
+        Register v, re, im;
+        std::memcpy(&v, x + i, sizeof(Register));
+        std::memcpy(&re, parts + i, sizeof(Register));
+        std::memcpy(&im, parts + 2 * L + i, sizeof(Register));
+        const Register out = v * re + __builtin_shuffle(v, swap) * im;
+        std::memcpy(x + i, &out, sizeof(Register));
     }
-    for (; j < length; ++j) a[j] = cmul(tile[(index + j) & (L - 1)], a[j]);
 }
 
-// The segments of one tile of phases each, the tile's length fixed at
-// compile time.
+// The segment of amplitudes e .. e + length - 1 times tile v of `tiles`:
+// whole tiles on registers, the amplitudes before the first and after the
+// last one by one.
 template <typename T>
 [[gnu::always_inline]] inline void tiled_phase_segment(std::complex<T>* p, std::uint64_t e, std::uint64_t length,
-                                                       const std::complex<T>* tile, std::uint64_t tile_length) {
-    switch (tile_length) {
-        case 1: return single_run(p + e, length, PhaseProduct<T>{tile[0]});
-        case 2: return tiled_phase_run<2>(p + e, e, length, tile);
-        case 4: return tiled_phase_run<4>(p + e, e, length, tile);
-        case 8: return tiled_phase_run<8>(p + e, e, length, tile);
-        default: return tiled_phase_run<16>(p + e, e, length, tile);
-    }
+                                                       const PhaseTiles<T>& tiles, std::uint64_t v) {
+    constexpr std::uint64_t L = std::uint64_t{1} << PhaseTiles<T>::kTileQubits;
+    const std::complex<T>* tile = tiles.phases.data() + v * tiles.tile_length;
+    if (tiles.tile_length == 1) return single_run(p + e, length, PhaseProduct<T>{tile[0]});
+    std::complex<T>* a = p + e;
+    std::uint64_t j = 0;
+    for (; j < length && ((e + j) & (L - 1)) != 0; ++j) a[j] = cmul(tile[(e + j) & (L - 1)], a[j]);
+    for (; j + L <= length; j += L) phase_tile<L>(a + j, tiles.parts.data() + 4 * L * v);
+    for (; j < length; ++j) a[j] = cmul(tile[(e + j) & (L - 1)], a[j]);
 }
 
 // Whether selected_phases takes a diagonal on these qubits: its table holds
@@ -234,7 +256,7 @@ void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::s
     const PhaseTiles<T> tiles(qubits, by_value);
     const GroupLayout g(n, {}, {});
     const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        tiled_phase_segment(p, e, length, tiles.phases.data() + v * tiles.tile_length, tiles.tile_length);
+        tiled_phase_segment(p, e, length, tiles, v);
     };
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
         selected_range(g, tiles.selector, tiles.skipped, begin, end, run);
