@@ -342,8 +342,9 @@ TEST(QStateCPUKernels, MatrixPathsReadTargetsInTheCallersOrder) {
     auto a = random_engine(3, 6), b = random_engine(3, 6);
     Flat m1 = flatten(u), m2 = flatten(u);
     a.apply_gate({2, 0}, m1, false);
-    b._double_qubit_normal_unitary(2, 0, m2, false);
-    EXPECT_EQ(a.get_state_vector(), b.get_state_vector());
+    b._double_qubit_normal_unitary(2, 0, m2, false);  // the vectorised kernel, where there is one
+    EXPECT_LT(max_distance(a.get_state_vector(), Eigen::Map<const Eigen::VectorXcd>(b.current_state().data(), 8)),
+              1e-15);
 
     auto one = random_engine(2, 7), two = random_engine(2, 7);
     const Eigen::MatrixXcd v = random_unitary(2, rng);
@@ -417,7 +418,8 @@ void expect_simd_matches_general(double tolerance) {
         {9, {0, 1, 2}, {}},        {9, {5, 3, 8}, {}},           {9, {2, 7, 4}, {0}},
         {9, {1, 6, 3, 8}, {}},     {9, {6, 1, 8, 0}, {}},        {9, {8, 5, 4, 6}, {3}},
         {9, {0, 4, 2, 8, 6}, {}},  {9, {3, 4, 5, 6, 7}, {1, 2}}, {3, {2, 0, 1}, {}},
-        {4, {0, 3, 1}, {}}};
+        {4, {0, 3, 1}, {}},        {9, {4, 7}, {}},              {9, {1, 0}, {}},
+        {9, {0, 5}, {2}},          {3, {0, 2}, {}},              {2, {1, 0}, {}}};
     for (const auto& [n, targets, controls] : layouts) {
         const std::size_t k = targets.size();
         const Eigen::MatrixXcd u = random_unitary(std::size_t{1} << k, rng);
@@ -431,7 +433,10 @@ void expect_simd_matches_general(double tolerance) {
             Qubits listed = targets;
             Flat simd_matrix = flatten(u);
             CPUAvx2<Amplitudes, T> simd;
-            (simd.*members[k - 3])(state, listed, simd_matrix, dagger, n, controls);
+            if (k == 2)  // two targets: only as a block, the adjoint taken here
+                apply_dense_block_simd<T>(state, listed, dagger ? flatten(u.adjoint()) : simd_matrix, n, controls, 0);
+            else
+                (simd.*members[k - 3])(state, listed, simd_matrix, dagger, n, controls);
             const Amplitudes& expected = general.current_state();
             for (std::size_t j = 0; j < state.size(); ++j)
                 ASSERT_LT(std::abs(state[j] - expected[j]), tolerance) << k << " targets, amplitude " << j;
@@ -545,6 +550,11 @@ const std::vector<BlockCase>& block_cases() {
         {"permutation under a found control", {4, 0}, {},
          [](auto& rng) { return embed(2, phased_permutation(2, rng), {1}, {0}); }, 1, Form::PhasedPermutation, 0},
         {"one target", {3}, {}, [](auto& rng) { return random_unitary(2, rng); }, 0, Form::Dense, 0},
+        {"two targets", {5, 2}, {}, [](auto& rng) { return random_unitary(4, rng); }, 0, Form::Dense, 0},
+        {"two targets, the kept one inside a register", {6, 0}, {},
+         [](auto& rng) { return keeping_bits(2, 0b10, rng); }, 0, Form::Dense, 1},
+        {"two targets, the changed one inside a register", {0, 6}, {1},
+         [](auto& rng) { return keeping_bits(2, 0b10, rng); }, 0, Form::Dense, 1},
         {"identity", {1, 6}, {}, [](auto&) { return Eigen::MatrixXcd::Identity(4, 4); }, 1, Form::PhasedPermutation, 0},
         // Blocks whose qubits all lie well above the cache lines, swept
         // segment by segment (the lowest 4 qubits in double precision).

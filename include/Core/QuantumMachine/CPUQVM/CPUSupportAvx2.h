@@ -1,6 +1,6 @@
 #pragma once
-// Vectorised kernels of a dense matrix on 3, 4 and 5 targets, with any
-// controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
+// Vectorised kernels of a dense matrix on 2 to 5 targets (the members: 3, 4
+// and 5), with any controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
 // once per process. is_supported_avx2() answers whether either is there; the
 // members refuse to run without ("can not use avx2"). Bit j of the matrix
 // index is the j-th listed target; the targets and the matrix are not changed.
@@ -20,7 +20,7 @@ bool is_supported_avx2();
 void restrict_simd_to_avx2(bool avx2_only);
 
 // The dense matrix m (bit j of its index the j-th target, applied as it is)
-// on 3 to 5 targets of an n-qubit state, to the groups whose controls are
+// on 2 to 5 targets of an n-qubit state, to the groups whose controls are
 // all set. m never changes the values of its last `kept_targets` targets (no
 // non-zero entry between indices that differ in them): the kernels skip the
 // zero blocks this leaves. Needs is_supported_avx2().

@@ -176,8 +176,7 @@ struct RunSlice {
 template <typename T, std::size_t K, std::size_t Bytes>
 struct PreparedDense {
     static constexpr std::size_t Lanes = Bytes / sizeof(T);
-    static constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;
-    static_assert(LaneBits <= K, "a register must not span more than the state of K qubits");
+    static constexpr std::size_t LaneBits = std::bit_width(Lanes / 2) - 1;  // the state must fill a register
 
     FixedQubits fixed;
     bool in_lanes;
@@ -233,14 +232,14 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Exchanged, s
 }
 
 // The runs kernel compiled for `exchanged` targets exchanged with qubits
-// inside the registers (at most all of those).
+// inside the registers (at most all of those, and all the targets).
 template <typename T, std::size_t Lanes, std::size_t K, std::size_t LaneBits, std::size_t Exchanged = 0>
 [[gnu::always_inline]] inline void dense_runs_exchanging(std::size_t exchanged, std::size_t kept, std::complex<T>* p,
                                                          const Kernels::Simd::GroupRuns& runs,
                                                          const std::uint64_t* offsets, const T* parts,
                                                          const std::size_t* lane_qubits, std::uint64_t begin,
                                                          std::uint64_t end) {
-    if constexpr (Exchanged < LaneBits) {
+    if constexpr (Exchanged < std::min(LaneBits, K)) {
         if (exchanged > Exchanged)
             return dense_runs_exchanging<T, Lanes, K, LaneBits, Exchanged + 1>(exchanged, kept, p, runs, offsets,
                                                                               parts, lane_qubits, begin, end);
@@ -352,7 +351,9 @@ void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::s
     DenseGate gate{targets, controls, m, n, kept};
     if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
 #ifdef VEXIL3_DENSE_SIMD
-    const bool wide = simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed);
+    // A state of two qubits in single precision does not fill a 64-byte register.
+    const bool wide = simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed) &&
+                      state.size() * sizeof(std::complex<T>) >= 64;
     if (wide) return run_prepared<T, K, 64>(state.data(), gate, layout.amplitude_count(), &dense_avx512<T, K>);
     run_prepared<T, K, 32>(state.data(), gate, layout.amplitude_count(), &dense_avx2<T, K>);
 #endif
@@ -391,11 +392,12 @@ void apply_dense_block_simd(std::span<std::complex<T>> state, const std::vector<
                             const std::vector<std::size_t>& controls, std::size_t kept_targets) {
     constexpr const char* function = "apply_dense_block_simd";
     switch (targets.size()) {
+        case 2: return apply_dense_simd<2>(state, targets, m, false, n, controls, function, kept_targets);
         case 3: return apply_dense_simd<3>(state, targets, m, false, n, controls, function, kept_targets);
         case 4: return apply_dense_simd<4>(state, targets, m, false, n, controls, function, kept_targets);
         case 5: return apply_dense_simd<5>(state, targets, m, false, n, controls, function, kept_targets);
         default:
-            VEXIL3_REPORT_ERROR(function, fmt::format("{} targets given to a kernel of 3 to 5 targets.", targets.size()));
+            VEXIL3_REPORT_ERROR(function, fmt::format("{} targets given to a kernel of 2 to 5 targets.", targets.size()));
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Vectorised kernels of a dense 2^K x 2^K matrix on K targets (K = 3 to 5).
+// Vectorised kernels of a dense 2^K x 2^K matrix on K targets (K = 2 to 5).
 // A vector register holds L complex numbers interleaved (re, im, re, im, ...).
 //
 // - `dense_runs`: when the groups come in runs of at least L consecutive
@@ -18,8 +18,8 @@
 //   places; the sums then run as above, and the outputs are reshuffled back.
 // - `dense_lanes`: with targets or controls below log2 L, the registers
 //   hold the lanes' own local amplitudes and neighbouring groups together.
-// A register never holds more than 8 complex numbers (3 bits), so a state of
-// K >= 3 targets always fills one.
+// A register holds at most 8 complex numbers (3 bits); the caller picks a
+// width that the state fills.
 //
 // The group loops take their bounds from the caller, so that ranges of runs
 // or groups can be handed to threads.

@@ -68,19 +68,24 @@ bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls
 template <typename T>
 void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets) {
     if (_selected_block(targets, controls, m, kept_targets)) return;
-    switch (targets.size()) {
-        case 1: return _single_qubit_normal_unitary(targets[0], controls, m, false);
-        case 2:
-            if (kept_targets == 0) return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
-            // two 2 x 2 matrices on the first target, the second choosing between them
-            return Kernels::dense_fixed<2, T, 1>(_data(), _layout(targets, controls), Kernels::local_offsets(targets),
-                                                 Kernels::narrow_matrix<T>(m));
-        default: break;
-    }
-    if (!is_supported_avx2()) return _apply_dense(targets, controls, m, false);
-    const std::size_t size = m_borrowed != nullptr ? std::size_t{1} << m_qubit_num : m_state.size();
-    apply_dense_block_simd<T>(std::span<std::complex<T>>(_data(), size), targets, m, m_qubit_num, controls,
-                              kept_targets);
+    if (targets.size() == 1) return _single_qubit_normal_unitary(targets[0], controls, m, false);
+    if (is_supported_avx2()) return _dense_simd(targets, controls, m, kept_targets);
+    if (targets.size() > 2) return _apply_dense(targets, controls, m, false);
+    if (kept_targets == 0) return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
+    // two 2 x 2 matrices on the first target, the second choosing between them
+    Kernels::dense_fixed<2, T, 1>(_data(), _layout(targets, controls), Kernels::local_offsets(targets),
+                                  Kernels::narrow_matrix<T>(m));
+}
+
+// The vectorised kernels of 2 to 5 targets on the engine's own state or a
+// borrowed buffer, seen alike as 2^n amplitudes (the layout checks that the
+// state holds them).
+template <typename T>
+void QStateCPU<T>::_dense_simd(const Qubits& targets, const Qubits& controls, const Matrix& m,
+                               std::size_t kept_targets) {
+    _layout(targets, controls);
+    apply_dense_block_simd<T>(std::span<std::complex<T>>(_data(), std::size_t{1} << m_qubit_num), targets, m,
+                              m_qubit_num, controls, kept_targets);
 }
 
 }  // namespace Vexil3
