@@ -183,6 +183,7 @@ const std::vector<GateSample>& gate_samples() {
         {"dense 2", [](size_t a, size_t b, size_t) { return dense_on({std::min(a, b), std::max(a, b)}); }},
         {"dense 3", [](size_t a, size_t b, size_t c) { return dense_on({a, b, c}); }},
         {"dense 4", [](size_t a, size_t b, size_t c) { return dense_on({a, b, c, (c + 7) % 20}); }},
+        {"dense 5", [](size_t a, size_t b, size_t c) { return dense_on({a, b, c, (c + 7) % 20, (c + 11) % 20}); }},
     };
     return samples;
 }
@@ -221,7 +222,7 @@ void BM_GatePasses(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GatePasses)
-    ->DenseRange(0, 20)
+    ->DenseRange(0, 21)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

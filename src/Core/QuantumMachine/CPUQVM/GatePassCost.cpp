@@ -27,7 +27,7 @@ constexpr std::array<double, 11> kOneQubitPasses = {
 
 // Indexed by TwoQubitKernel; a refused kind is counted as a general gate.
 constexpr std::array<double, 9> kTwoQubitPasses = {
-    2.5,   // Reject
+    1.25,  // Reject
     0.65,  // CNOT
     0.4,   // CZ
     0.65,  // SWAP
@@ -35,11 +35,11 @@ constexpr std::array<double, 9> kTwoQubitPasses = {
     0.45,  // CP
     0.7,   // ISWAP
     0.7,   // SQISWAP
-    2.5,   // General
+    1.25,  // General
 };
 
 // Indexed by the qubit count of a general matrix gate.
-constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 2.5, 2.6, 5.0, 10.0};
+constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 1.25, 1.9, 3.55, 7.3};
 
 // Blocks run as sweeps (SelectedKernels.h): a diagonal, with and without
 // qubits inside a cache line, and a 2 x 2 or 4 x 4 matrix on one or two
