@@ -1,6 +1,7 @@
 #pragma once
 // Vectorised kernels of a dense matrix on 2 to 5 targets (the members: 3, 4
-// and 5), with any controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
+// and 5; two only with AVX-512, the general kernel otherwise), with any
+// controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
 // once per process. is_supported_avx2() answers whether either is there; the
 // members refuse to run without ("can not use avx2"). Bit j of the matrix
 // index is the j-th listed target; the targets and the matrix are not changed.
