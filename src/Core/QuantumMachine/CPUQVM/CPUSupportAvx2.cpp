@@ -215,8 +215,9 @@ private:
 
 #ifdef VEXIL3_DENSE_SIMD
 // The runs kernel for the largest count of kept targets it is compiled for
-// that does not exceed `kept` (all of them for three and four targets, none
-// for five), so that the zero blocks between kept values are skipped.
+// that does not exceed `kept` (for two to four targets all those that can be
+// kept: all but one, and none of the exchanged ones; none for five), so that
+// the zero blocks between kept values are skipped.
 template <typename T, std::size_t Lanes, std::size_t K, std::size_t Exchanged, std::size_t Kept = 0>
 [[gnu::always_inline]] inline void dense_runs_keeping(std::size_t kept, std::complex<T>* p,
                                                       const Kernels::Simd::GroupRuns& runs,
