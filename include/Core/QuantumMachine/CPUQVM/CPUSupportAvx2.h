@@ -1,7 +1,6 @@
 #pragma once
 // Vectorised kernels of a dense matrix on 2 to 5 targets (the members: 3, 4
-// and 5; two only with AVX-512, the general kernel otherwise), with any
-// controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
+// and 5), with any controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
 // once per process. is_supported_avx2() answers whether either is there; the
 // members refuse to run without ("can not use avx2"). Bit j of the matrix
 // index is the j-th listed target; the targets and the matrix are not changed.
@@ -19,6 +18,11 @@ bool is_supported_avx2();
 // Testing hook: true keeps the kernels to AVX2 on a processor with AVX-512,
 // so that both widths can be checked on one machine; false lifts it.
 void restrict_simd_to_avx2(bool avx2_only);
+
+// Whether the kernels run on 64-byte registers for a state of n qubits in
+// precision T: AVX-512, not kept to AVX2, and a state that fills one.
+template <typename T>
+bool uses_64_byte_registers(std::size_t n);
 
 // The dense matrix m (bit j of its index the j-th target, applied as it is)
 // on 2 to 5 targets of an n-qubit state, to the groups whose controls are

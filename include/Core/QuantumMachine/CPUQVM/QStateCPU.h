@@ -157,6 +157,7 @@ private:
     void _dispatch_double(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _apply_dense(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
     void _dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets);
+    bool _vectorised(std::size_t targets) const;
     void _dense_simd(const Qubits& targets, const Qubits& controls, const Matrix& m, std::size_t kept_targets);
     bool _selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m, std::size_t kept_targets);
     void _fixed_target_gate(std::size_t k, const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);

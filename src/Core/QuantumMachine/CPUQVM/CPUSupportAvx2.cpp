@@ -10,7 +10,6 @@
 
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
-#include "Core/QuantumMachine/CPUQVM/MatrixKernels.h"
 #include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 #include "Core/QuantumMachine/CPUQVM/MatrixAdjust.h"
 #include "DenseSimdKernels.h"
@@ -333,15 +332,6 @@ void run_prepared(std::complex<T>* p, const DenseGate& gate, std::uint64_t ampli
 }
 #endif
 
-// Two targets on the general kernel of MatrixKernels.h.
-template <typename T>
-void two_targets_general(std::complex<T>* p, const Kernels::GroupLayout& layout, const DenseGate& gate) {
-    const std::vector<std::uint64_t> offsets = Kernels::local_offsets(gate.targets);
-    const std::vector<std::complex<T>> m = Kernels::narrow_matrix<T>(gate.matrix);
-    if (gate.kept == 0) return Kernels::dense_fixed<2>(p, layout, offsets, m);
-    Kernels::dense_fixed<2, T, 1>(p, layout, offsets, m);
-}
-
 // The dense matrix m (bit j of its index the j-th listed target) on the
 // targets of every group whose controls are all set; m never changes the
 // last `kept` targets.
@@ -362,22 +352,23 @@ void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::s
     DenseGate gate{targets, controls, m, n, kept};
     if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
 #ifdef VEXIL3_DENSE_SIMD
-    // A state of two qubits in single precision does not fill a 64-byte register.
-    const bool wide = simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed) &&
-                      state.size() * sizeof(std::complex<T>) >= 64;
-    if (wide) return run_prepared<T, K, 64>(state.data(), gate, layout.amplitude_count(), &dense_avx512<T, K>);
-    // Two targets on 32-byte registers: the general kernel, which the
-    // compiler vectorises, is the faster.
-    if constexpr (K == 2)
-        two_targets_general(state.data(), layout, gate);
-    else
-        run_prepared<T, K, 32>(state.data(), gate, layout.amplitude_count(), &dense_avx2<T, K>);
+    if (uses_64_byte_registers<T>(n))
+        return run_prepared<T, K, 64>(state.data(), gate, layout.amplitude_count(), &dense_avx512<T, K>);
+    run_prepared<T, K, 32>(state.data(), gate, layout.amplitude_count(), &dense_avx2<T, K>);
 #endif
 }
 
 }  // namespace
 
 bool is_supported_avx2() { return simd_level() != SimdLevel::None; }
+
+template <typename T>
+bool uses_64_byte_registers(std::size_t n) {
+    return simd_level() == SimdLevel::Avx512 && !avx2_only.load(std::memory_order_relaxed) &&
+           (std::size_t{1} << n) * sizeof(std::complex<T>) >= 64;
+}
+template bool uses_64_byte_registers<double>(std::size_t);
+template bool uses_64_byte_registers<float>(std::size_t);
 
 void restrict_simd_to_avx2(bool only) { avx2_only.store(only, std::memory_order_relaxed); }
 

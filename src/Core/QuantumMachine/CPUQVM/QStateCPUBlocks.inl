@@ -69,12 +69,21 @@ template <typename T>
 void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets) {
     if (_selected_block(targets, controls, m, kept_targets)) return;
     if (targets.size() == 1) return _single_qubit_normal_unitary(targets[0], controls, m, false);
-    if (is_supported_avx2()) return _dense_simd(targets, controls, m, kept_targets);
+    if (targets.size() == 2 && kept_targets == 0)
+        return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
+    if (_vectorised(targets.size())) return _dense_simd(targets, controls, m, kept_targets);
     if (targets.size() > 2) return _apply_dense(targets, controls, m, false);
-    if (kept_targets == 0) return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
     // two 2 x 2 matrices on the first target, the second choosing between them
     Kernels::dense_fixed<2, T, 1>(_data(), _layout(targets, controls), Kernels::local_offsets(targets),
                                   Kernels::narrow_matrix<T>(m));
+}
+
+// Whether the vectorised dense kernels take a matrix on this many targets:
+// three or more wherever there are such kernels; two only on 64-byte
+// registers, since on 32-byte ones the general kernel is the faster.
+template <typename T>
+bool QStateCPU<T>::_vectorised(std::size_t targets) const {
+    return is_supported_avx2() && (targets > 2 || uses_64_byte_registers<T>(m_qubit_num));
 }
 
 // The vectorised kernels of 2 to 5 targets on the engine's own state or a

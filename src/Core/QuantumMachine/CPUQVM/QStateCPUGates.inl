@@ -240,7 +240,7 @@ void QStateCPU<T>::_double_qubit_normal_unitary(std::size_t a, std::size_t b, co
     const Kernels::GroupLayout layout = _layout({a, b}, controls);
     Kernels::require_matrix_entries(m, two_target_entries, true, "_double_qubit_normal_unitary");
     if (dagger) Kernels::adjoint_in_place(m, 4);
-    if (is_supported_avx2()) return _dense_simd({a, b}, controls, m, 0);
+    if (_vectorised(2)) return _dense_simd({a, b}, controls, m, 0);
     Kernels::dense_fixed<2>(_data(), layout, Kernels::local_offsets({a, b}), Kernels::narrow_matrix<T>(m));
 }
 
