@@ -553,7 +553,7 @@ const std::vector<BlockCase>& block_cases() {
         {"two targets", {5, 2}, {}, [](auto& rng) { return random_unitary(4, rng); }, 0, Form::Dense, 0},
         {"two targets, the kept one inside a register", {6, 0}, {},
          [](auto& rng) { return keeping_bits(2, 0b10, rng); }, 0, Form::Dense, 1},
-        {"two targets, the changed one inside a register", {0, 6}, {1},
+        {"two targets, the changed one inside a register, under a control", {0, 6}, {7},
          [](auto& rng) { return keeping_bits(2, 0b10, rng); }, 0, Form::Dense, 1},
         {"identity", {1, 6}, {}, [](auto&) { return Eigen::MatrixXcd::Identity(4, 4); }, 1, Form::PhasedPermutation, 0},
         // Blocks whose qubits all lie well above the cache lines, swept
