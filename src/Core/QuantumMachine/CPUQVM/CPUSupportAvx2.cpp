@@ -193,7 +193,9 @@ struct PreparedDense {
         if (fixed.fixed.front() >= LaneBits) {
             prepare_runs(gate);
         } else if (const std::optional<ExchangedGate> exchanged = exchanged_gate(gate, LaneBits)) {
-            prepare_runs(DenseGate{exchanged->targets, gate.controls, exchanged->matrix, gate.n, gate.kept});
+            const DenseGate stand_ins{exchanged->targets, gate.controls, exchanged->matrix, gate.n, gate.kept};
+            fixed = FixedQubits(stand_ins, 0);
+            prepare_runs(stand_ins);
             lane_qubits = exchanged->lane_qubits;
         } else {
             in_lanes = true;
@@ -205,8 +207,8 @@ struct PreparedDense {
     }
 
 private:
+    // The runs kernel's tables; `fixed` already holds the gate's qubits.
     void prepare_runs(const DenseGate& gate) {
-        fixed = FixedQubits(gate, 0);
         entries = Kernels::Simd::entry_parts<T>(gate.matrix);
         offsets = Kernels::local_offsets(gate.targets);
     }

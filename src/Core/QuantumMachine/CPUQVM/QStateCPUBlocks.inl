@@ -87,12 +87,11 @@ bool QStateCPU<T>::_vectorised(std::size_t targets) const {
 }
 
 // The vectorised kernels of 2 to 5 targets on the engine's own state or a
-// borrowed buffer, seen alike as 2^n amplitudes (the layout checks that the
-// state holds them).
+// borrowed buffer, seen alike as 2^n amplitudes; the callers' layouts have
+// checked that the state holds them.
 template <typename T>
 void QStateCPU<T>::_dense_simd(const Qubits& targets, const Qubits& controls, const Matrix& m,
                                std::size_t kept_targets) {
-    _layout(targets, controls);
     apply_dense_block_simd<T>(std::span<std::complex<T>>(_data(), std::size_t{1} << m_qubit_num), targets, m,
                               m_qubit_num, controls, kept_targets);
 }
