@@ -571,6 +571,14 @@ const std::vector<BlockCase>& block_cases() {
          Form::Dense, 3},
         {"two changed targets chosen by one", {4, 6, 3}, {}, [](auto& rng) { return keeping_bits(3, 0b100, rng); }, 0,
          Form::Dense, 1},
+        // Four targets that keep some: the kernel reads its inputs a block
+        // of columns at a time.
+        {"three changed targets chosen by one", {5, 2, 8, 6}, {}, [](auto& rng) { return keeping_bits(4, 0b1000, rng); },
+         0, Form::Dense, 1},
+        {"two changed targets chosen by two near the cache lines", {2, 6, 8, 5}, {},
+         [](auto& rng) { return keeping_bits(4, 0b1100, rng); }, 0, Form::Dense, 2},
+        {"three changed targets, one inside a register, chosen by one", {0, 6, 3, 5}, {},
+         [](auto& rng) { return keeping_bits(4, 0b1000, rng); }, 0, Form::Dense, 1},
         {"two changed targets chosen by two, the identity for one choice, under a control", {5, 7, 8, 4}, {6},
          [](auto& rng) { return identity_where_chosen(keeping_bits(4, 0b1100, rng), 0b1100, {0b0100}); }, 0,
          Form::Dense, 2},

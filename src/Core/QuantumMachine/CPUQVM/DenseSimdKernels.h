@@ -82,6 +82,13 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0, st
     // multiply-adds run side by side within the register file.
     constexpr std::size_t RowLimit = Lanes * sizeof(T) >= 64 ? 8 : 4;
     constexpr std::size_t Rows = D < RowLimit ? D : RowLimit;
+    // On 64-byte registers (32 of them) the inputs are read a chunk of
+    // columns at a time: the columns of one value of the kept targets, or
+    // Rows of them where those are fewer, so that a chunk's inputs and its
+    // rows' sums stay in the register file. On 32-byte registers (16) the
+    // whole group at once is the faster.
+    constexpr std::size_t Block = D >> Kept;
+    constexpr std::size_t Chunk = Lanes * sizeof(T) < 64 ? D : Block > Rows ? Block : Rows;
     static_assert((std::size_t{1} << Exchanged) <= Rows, "an exchanged pair of rows must be written together");
     Mask swap;
     Register sign;
@@ -117,37 +124,40 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t Kept = 0, st
     for (std::uint64_t o = begin; o < end; ++o) {
         T* base = reinterpret_cast<T*>(p + runs.base(o));
         for (std::uint64_t j = 0; j < length; j += Step) {
-            Register x[D];  // read before any output of the group is written
-            for (std::size_t c = 0; c < D; ++c) std::memcpy(&x[c], base + 2 * (offsets[c] + j), sizeof(Register));
-            if constexpr (Exchanged > 0)
-                for (std::size_t first = 0; first < D; first += Rows) exchange(x + first);
-            for (std::size_t first = 0; first < D; first += Rows) {
-                Register sum[Rows] = {}, turned_sum[Rows] = {};
-                const auto add_column = [&](std::size_t c) VEXIL3_INLINED {
-                    const Register turned = __builtin_shuffle(x[c], swap);
+            for (std::size_t chunk = 0; chunk < D; chunk += Chunk) {
+                Register x[Chunk];  // read before any output of the chunk is written
+                for (std::size_t c = 0; c < Chunk; ++c)
+                    std::memcpy(&x[c], base + 2 * (offsets[chunk + c] + j), sizeof(Register));
+                if constexpr (Exchanged > 0)
+                    for (std::size_t first = 0; first < Chunk; first += Rows) exchange(x + first);
+                for (std::size_t first = 0; first < Chunk; first += Rows) {
+                    Register sum[Rows] = {}, turned_sum[Rows] = {};
+                    const auto add_column = [&](std::size_t c) VEXIL3_INLINED {
+                        const Register turned = __builtin_shuffle(x[c], swap);
 #pragma GCC unroll 8
-                    for (std::size_t r = 0; r < Rows; ++r) {
-                        if (((first + r) ^ c) >> (K - Kept)) continue;
-                        const T* e = parts + 2 * ((first + r) * D + c);
-                        sum[r] += x[c] * e[0];
-                        turned_sum[r] += turned * e[1];
-                    }
-                };
-                // Up to four targets the columns are unrolled whole, so that
-                // the entries left out are left out at compile time and x
-                // stays in registers; five targets' 32 columns would not fit
-                // the register file.
-                if constexpr (K <= 4) {
+                        for (std::size_t r = 0; r < Rows; ++r) {
+                            if (((first + r) ^ c) >> (K - Kept)) continue;
+                            const T* e = parts + 2 * ((chunk + first + r) * D + chunk + c);
+                            sum[r] += x[c] * e[0];
+                            turned_sum[r] += turned * e[1];
+                        }
+                    };
+                    // Up to four targets the columns are unrolled whole, so
+                    // that the entries left out are left out at compile time
+                    // and x stays in registers; five targets' 32 columns
+                    // would not fit the register file.
+                    if constexpr (K <= 4) {
 #pragma GCC unroll 16
-                    for (std::size_t c = 0; c < D; ++c) add_column(c);
-                } else {
-                    for (std::size_t c = 0; c < D; ++c) add_column(c);
+                        for (std::size_t c = 0; c < Chunk; ++c) add_column(c);
+                    } else {
+                        for (std::size_t c = 0; c < Chunk; ++c) add_column(c);
+                    }
+                    Register out[Rows];
+                    for (std::size_t r = 0; r < Rows; ++r) out[r] = sum[r] + sign * turned_sum[r];
+                    if constexpr (Exchanged > 0) exchange(out);
+                    for (std::size_t r = 0; r < Rows; ++r)
+                        std::memcpy(base + 2 * (offsets[chunk + first + r] + j), &out[r], sizeof(Register));
                 }
-                Register out[Rows];
-                for (std::size_t r = 0; r < Rows; ++r) out[r] = sum[r] + sign * turned_sum[r];
-                if constexpr (Exchanged > 0) exchange(out);
-                for (std::size_t r = 0; r < Rows; ++r)
-                    std::memcpy(base + 2 * (offsets[first + r] + j), &out[r], sizeof(Register));
             }
         }
     }
