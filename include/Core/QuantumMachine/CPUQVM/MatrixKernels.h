@@ -116,12 +116,12 @@ template <std::size_t K, typename T>
     constexpr std::size_t D = PhasedPermutation<K, T>::D;
     using Parts = PartsVector<T>;
     // Each amplitude on its two lanes as it lies in memory: (re, im) p_re +
-    // (-im, re) p_im, the products and sums of the complex product in its
-    // own order, without splitting the parts apart.
+    // (im, re) (-p_im, p_im), the products and sums of the complex product
+    // in its own order, without splitting the parts apart.
     Parts phase_re[D], phase_im[D];
     for (std::size_t r = 0; r < D; ++r) {
         phase_re[r] = Parts{m.re[r], m.re[r]};
-        phase_im[r] = Parts{m.im[r], m.im[r]};
+        phase_im[r] = Parts{-m.im[r], m.im[r]};
     }
     // W consecutive amplitudes of every local index from j: all D inputs
     // are read before any output is written, and each place is read and
@@ -136,7 +136,7 @@ template <std::size_t K, typename T>
             for (std::size_t w = 0; w < W; ++w) std::memcpy(&x[r][w], in[r] + 2 * (j + w), sizeof(Parts));
         for (std::size_t r = 0; r < D; ++r)
             for (std::size_t w = 0; w < W; ++w) {
-                const Parts y = x[r][w] * phase_re[r] + times_i<T>(x[r][w]) * phase_im[r];
+                const Parts y = x[r][w] * phase_re[r] + __builtin_shufflevector(x[r][w], x[r][w], 1, 0) * phase_im[r];
                 std::memcpy(out[r] + 2 * (j + w), &y, sizeof(Parts));
             }
     };
