@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <random>
+#include <set>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
@@ -125,8 +126,8 @@ TEST(QStateCPUThreads, SmallPassesAndGuardedThreadsStayOnOneThread) {
 
 // A program of every kernel kind on 14 qubits (2^14 amplitudes, so every pass
 // is split), with collapsing measurements between the gates: the final
-// states agree to 1e-12 and the seeded counts are the same at 1, 2, 3 and 7
-// threads.
+// states agree to 1e-12 and the seeded counts are the same at 1, 2, 3, 7 and
+// 8 threads.
 TEST(QStateCPUThreads, EveryThreadCountGivesTheSameStatesAndShots) {
     constexpr std::size_t n = 14;
     std::mt19937_64 rng(9);
@@ -145,7 +146,7 @@ TEST(QStateCPUThreads, EveryThreadCountGivesTheSameStatesAndShots) {
     }
     std::vector<std::complex<double>> reference_state;
     std::unordered_map<std::string, size_t> reference_counts;
-    for (int threads : {1, 2, 3, 7}) {
+    for (int threads : {1, 2, 3, 7, 8}) {
         const ThreadCount count(threads);
         set_simulation_seed(123);
         CPUQVM<double> machine;
@@ -176,7 +177,7 @@ TEST(QStateCPUThreads, MultiTargetKernelsAgreeAtEveryThreadCount) {
         for (const Qubits& controls : {Qubits{}, Qubits{6}}) {
             const Qubits targets = k == 3 ? Qubits{0, 9, 2} : k == 4 ? Qubits{13, 1, 4, 3} : Qubits{2, 3, 5, 0, 12};
             std::vector<Flat> states;
-            for (int threads : {1, 3}) {
+            for (int threads : {1, 3, 4}) {
                 const ThreadCount count(threads);
                 QStateCPU<double> engine(n);
                 engine.init_state(n, to_flat(start));
@@ -185,9 +186,52 @@ TEST(QStateCPUThreads, MultiTargetKernelsAgreeAtEveryThreadCount) {
                 else engine.apply_control_gate(targets, controls, copy, false);
                 states.push_back(engine.get_state_vector());
             }
-            double worst = 0;
-            for (std::size_t j = 0; j < states[0].size(); ++j) worst = std::max(worst, std::abs(states[0][j] - states[1][j]));
-            EXPECT_LT(worst, 1e-12) << k << " targets";
+            for (std::size_t other = 1; other < states.size(); ++other) {
+                double worst = 0;
+                for (std::size_t j = 0; j < states[0].size(); ++j)
+                    worst = std::max(worst, std::abs(states[0][j] - states[other][j]));
+                EXPECT_LT(worst, 1e-12) << k << " targets, thread count " << other;
+            }
+        }
+    }
+}
+
+// A sequence of placed passes on 16 qubits and 8 threads, over groups and over
+// runs of 4 groups: each covers every item once, and a gate that fixes none
+// of the qubits that name the threads leaves every amplitude on the thread
+// that had it in the pass before.
+TEST(QStateCPUThreads, PlacedPassesCoverEveryItemOnceAndKeepEachAmplitudeOnItsThread) {
+    constexpr std::size_t n = 16;
+    const ThreadCount eight(8);
+    std::vector<int> previous_owner;
+    const std::vector<Qubits> gates = {{15}, {0}, {0, 1, 2}, {13, 14, 15}, {3, 7, 12}, {5}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    const std::vector<bool> keeps = {false, true, true, false, false, true, false};
+    for (std::size_t unit_bits : {0, 2}) {
+        for (std::size_t k = 0; k < gates.size(); ++k) {
+            std::uint64_t fixed = 0;
+            for (std::size_t q : gates[k]) fixed |= std::uint64_t{1} << q;
+            const std::size_t g = n - gates[k].size() - unit_bits;
+            std::vector<int> visits(std::size_t{1} << g, 0), owner(std::size_t{1} << n, -1);
+            Kernels::placed_pieces(g, std::uint64_t{1} << n, n, fixed, unit_bits,
+                                   [&](std::uint64_t begin, std::uint64_t end) {
+                for (std::uint64_t item = begin; item < end; ++item) {
+                    ++visits[item];  // the ranges are disjoint, so no two threads share an entry
+                    for (std::uint64_t j = 0; j < (std::uint64_t{1} << unit_bits); ++j) {
+                        std::uint64_t base = (item << unit_bits) | j;
+                        for (std::size_t q : std::set<std::size_t>(gates[k].begin(), gates[k].end()))
+                            base = Kernels::insert_zero_bit(base, q);
+                        for (std::uint64_t local = 0; local < (std::uint64_t{1} << gates[k].size()); ++local) {
+                            std::uint64_t amplitude = base;
+                            for (std::size_t u = 0; u < gates[k].size(); ++u)
+                                if (local >> u & 1) amplitude |= std::uint64_t{1} << gates[k][u];
+                            owner[amplitude] = omp_get_thread_num();
+                        }
+                    }
+                }
+            });
+            EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), std::ptrdiff_t(visits.size())) << "gate " << k;
+            if (keeps[k]) EXPECT_EQ(owner, previous_owner) << "gate " << k << ", items of " << unit_bits;
+            previous_owner = owner;
         }
     }
 }

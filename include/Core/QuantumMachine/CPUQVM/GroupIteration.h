@@ -46,6 +46,8 @@ public:
     std::uint64_t group_count() const { return empty_ ? 0 : outer_count_ * run_length_; }
     // The amplitudes of the whole state, 2^n.
     std::uint64_t amplitude_count() const { return std::uint64_t{1} << n_; }
+    std::size_t qubit_count() const { return n_; }
+    std::uint64_t fixed_mask() const { return ~free_mask_ & (amplitude_count() - 1); }
 
     // op(base, length) for the groups numbered begin .. end - 1 (in the order
     // of for_each_run), as runs of consecutive bases.

@@ -9,13 +9,21 @@
 // SingleThreadPasses guard. Sums are formed over pieces whose bounds do not
 // depend on the thread count and added in piece order, so every thread count
 // gives the same bits.
+//
+// A gate's pass on 2^b threads is placed: each thread takes the amplitudes
+// whose values on b chosen qubits spell its number, the same qubits from pass
+// to pass as long as the gates leave them free, so that a thread mostly finds
+// its amplitudes in its own core's cache. Which thread applies a group never
+// changes what is computed.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -60,6 +68,54 @@ void parallel_pieces(std::uint64_t count, std::uint64_t amplitudes, Body body) {
         const std::uint64_t begin = std::uint64_t(k) * piece;
         if (begin < count) body(begin, std::min(count, begin + piece));
     }
+}
+
+// Where the threads of a pass work: thread t of 2^b takes the items (groups,
+// or runs of them) whose bits at positions[k] spell bit bits[k] of t, the
+// positions ascending. Its items then form ranges of 2^positions[0]
+// consecutive ones.
+struct ThreadPlacement {
+    std::size_t b = 0;
+    std::array<std::size_t, 8> positions{};
+    std::array<std::size_t, 8> bits{};
+
+    // The first item of thread t's range number `range`.
+    std::uint64_t range_begin(std::uint64_t range, std::uint64_t t) const {
+        std::uint64_t item = range << positions[0];
+        for (std::size_t k = 0; k < b; ++k)
+            item = insert_zero_bit(item, positions[k]) | (((t >> bits[k]) & 1) << positions[k]);
+        return item;
+    }
+};
+
+// The placement of a pass on 2^b threads over the 2^g items of a gate that
+// fixes the qubits of `fixed_mask` on n qubits, an item being 2^unit_bits
+// consecutive groups: the calling thread's partition, moved off the gate's
+// qubits. Empty where the gate leaves too few qubits free or a thread's
+// ranges would be short; the partition is then left as it was.
+std::optional<ThreadPlacement> place_threads(std::size_t n, std::size_t b, std::uint64_t fixed_mask,
+                                             std::size_t unit_bits, std::size_t g);
+
+// body(begin, end) over ranges covering the 2^g items of a gate's pass (see
+// place_threads), placed where it can be, else as parallel_pieces splits them.
+template <typename Body>
+void placed_pieces(std::size_t g, std::uint64_t amplitudes, std::size_t n, std::uint64_t fixed_mask,
+                   std::size_t unit_bits, Body body) {
+    const std::uint64_t count = std::uint64_t{1} << g;
+    const int threads = pass_threads(amplitudes);
+    if (threads <= 1 || count < 2) return body(std::uint64_t{0}, count);
+    const std::size_t b = std::bit_width(unsigned(threads)) - 1;
+    const std::optional<ThreadPlacement> place =
+        std::has_single_bit(unsigned(threads)) ? place_threads(n, b, fixed_mask, unit_bits, g) : std::nullopt;
+    if (!place) return parallel_pieces(count, amplitudes, body);
+    const std::uint64_t length = std::uint64_t{1} << place->positions[0];
+    const std::uint64_t ranges = count >> (b + place->positions[0]);
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (std::int64_t t = 0; t < threads; ++t)
+        for (std::uint64_t r = 0; r < ranges; ++r) {
+            const std::uint64_t begin = place->range_begin(r, std::uint64_t(t));
+            body(begin, begin + length);
+        }
 }
 
 // body(begin, end) over pieces of [0, count) for a bulk pass over `count`
@@ -120,10 +176,11 @@ bool all_bits_zero_in_pieces(const std::complex<T>* data, std::uint64_t count) {
     return !found.load();
 }
 
-// The groups of one gate application, as parallel_pieces does it.
+// The groups of one gate application, placed on the threads.
 template <typename Body>
 void parallel_groups(const GroupLayout& g, Body body) {
-    parallel_pieces(g.group_count(), g.amplitude_count(), body);
+    if (g.group_count() == 0) return;
+    placed_pieces(std::countr_zero(g.group_count()), g.amplitude_count(), g.qubit_count(), g.fixed_mask(), 0, body);
 }
 
 // The sum of body(begin, end) over the fixed pieces [k kSumPiece,

@@ -78,6 +78,11 @@ struct FixedQubits {
     }
     Kernels::Simd::GroupRuns runs() const { return {fixed.data(), fixed.size(), set_mask, run_bits, lane_bits}; }
     std::uint64_t run_count(std::size_t n) const { return (std::uint64_t{1} << (n - fixed.size())) >> run_bits; }
+    std::uint64_t mask() const {
+        std::uint64_t m = 0;
+        for (const std::size_t q : fixed) m |= std::uint64_t{1} << q;
+        return m;
+    }
 };
 
 // Registers, lanes and local indices of the targets below `lane_bits`; the
@@ -160,13 +165,6 @@ std::optional<ExchangedGate> exchanged_gate(const DenseGate& gate, std::size_t l
     out.matrix = Kernels::renumbered(gate.matrix, std::size_t{1} << gate.targets.size(), order);
     return out;
 }
-
-// The runs of part `part` of `parts` equal shares of [0, count).
-struct RunSlice {
-    std::uint64_t begin, end;
-    RunSlice(std::uint64_t count, std::uint64_t part, std::uint64_t parts)
-        : begin(count * part / parts), end(count * (part + 1) / parts) {}
-};
 
 // A gate's tables for one register width of Bytes bytes, built once before
 // its pass and shared by the threads: with no target or control inside a
@@ -291,46 +289,43 @@ template <typename T, std::size_t Lanes, std::size_t K, std::size_t LaneBits, st
                                                                       table, begin, end);
 }
 
-// Part `part` of `parts` of the gate's runs, so that each thread of a pass
-// walks its own share of the prepared gate.
+// The gate's runs begin .. end - 1, a thread's share of the prepared gate.
 template <typename T, std::size_t K, std::size_t Bytes>
 [[gnu::always_inline]] inline void dense_at_width(std::complex<T>* p, const PreparedDense<T, K, Bytes>& gate,
-                                                  std::uint64_t part, std::uint64_t parts) {
+                                                  std::uint64_t begin, std::uint64_t end) {
     constexpr std::size_t Lanes = PreparedDense<T, K, Bytes>::Lanes;
     constexpr std::size_t LaneBits = PreparedDense<T, K, Bytes>::LaneBits;
-    const RunSlice slice(gate.run_count, part, parts);
     const auto runs = gate.fixed.runs();
     if (!gate.in_lanes)
         return dense_runs_exchanging<T, Lanes, K, LaneBits>(gate.lane_qubits.size(), gate.kept, p, runs,
                                                             gate.offsets.data(), gate.entries.data(),
-                                                            gate.lane_qubits.data(), slice.begin, slice.end);
+                                                            gate.lane_qubits.data(), begin, end);
     const std::size_t low_kept = std::popcount(gate.layout.kept_lanes);
     return dense_lanes_for<T, Lanes, K, LaneBits>(std::popcount(gate.layout.target_lanes), low_kept,
                                                   gate.kept - low_kept, p, runs, gate.layout, gate.table.data(),
-                                                  slice.begin, slice.end);
+                                                  begin, end);
 }
 
 template <typename T, std::size_t K>
 [[gnu::target("avx2,fma")]] void dense_avx2(std::complex<T>* p, const PreparedDense<T, K, 32>& gate,
-                                            std::uint64_t part, std::uint64_t parts) {
-    dense_at_width<T, K, 32>(p, gate, part, parts);
+                                            std::uint64_t begin, std::uint64_t end) {
+    dense_at_width<T, K, 32>(p, gate, begin, end);
 }
 
 template <typename T, std::size_t K>
 [[gnu::target("avx512f")]] void dense_avx512(std::complex<T>* p, const PreparedDense<T, K, 64>& gate,
-                                             std::uint64_t part, std::uint64_t parts) {
-    dense_at_width<T, K, 64>(p, gate, part, parts);
+                                             std::uint64_t begin, std::uint64_t end) {
+    dense_at_width<T, K, 64>(p, gate, begin, end);
 }
 
-// The gate prepared once for the register width, then one share of its runs
-// per thread of the pass.
+// The gate prepared once for the register width, then its runs shared by
+// the threads of the pass.
 template <typename T, std::size_t K, std::size_t Bytes, typename Kernel>
 void run_prepared(std::complex<T>* p, const DenseGate& gate, std::uint64_t amplitudes, Kernel kernel) {
     const PreparedDense<T, K, Bytes> prepared(gate);
-    const auto parts = static_cast<std::uint64_t>(Kernels::pass_threads(amplitudes));
-    Kernels::parallel_pieces(parts, amplitudes, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t part = begin; part < end; ++part) kernel(p, prepared, part, parts);
-    });
+    Kernels::placed_pieces(std::countr_zero(prepared.run_count), amplitudes, gate.n, prepared.fixed.mask(),
+                           prepared.fixed.run_bits,
+                           [&](std::uint64_t begin, std::uint64_t end) { kernel(p, prepared, begin, end); });
 }
 #endif
 
