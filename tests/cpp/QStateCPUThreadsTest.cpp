@@ -176,8 +176,9 @@ TEST(QStateCPUThreads, MultiTargetKernelsAgreeAtEveryThreadCount) {
         const Flat m = flatten(random_unitary(std::size_t{1} << k, rng));
         for (const Qubits& controls : {Qubits{}, Qubits{6}}) {
             const Qubits targets = k == 3 ? Qubits{0, 9, 2} : k == 4 ? Qubits{13, 1, 4, 3} : Qubits{2, 3, 5, 0, 12};
+            constexpr int kThreadCounts[] = {1, 3, 4};
             std::vector<Flat> states;
-            for (int threads : {1, 3, 4}) {
+            for (int threads : kThreadCounts) {
                 const ThreadCount count(threads);
                 QStateCPU<double> engine(n);
                 engine.init_state(n, to_flat(start));
@@ -190,7 +191,7 @@ TEST(QStateCPUThreads, MultiTargetKernelsAgreeAtEveryThreadCount) {
                 double worst = 0;
                 for (std::size_t j = 0; j < states[0].size(); ++j)
                     worst = std::max(worst, std::abs(states[0][j] - states[other][j]));
-                EXPECT_LT(worst, 1e-12) << k << " targets, thread count " << other;
+                EXPECT_LT(worst, 1e-12) << k << " targets, " << kThreadCounts[other] << " threads";
             }
         }
     }
