@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include <omp.h>
 
 #include "Core/QuantumCircuit/QCircuitFusion.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
+#include "Core/QuantumMachine/CPUQVM/BlockTiles.h"
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
 #include "FusionTestSupport.h"
 #include "TestSupport.h"
@@ -409,6 +413,64 @@ TEST(Fusion, FusedAndBlockedProgramsRunAsTheirSource) {
             if (n < 15) EXPECT_EQ(seeded_counts(rewritten, n, 2000), seeded_counts(QProg(source), n, 2000)) << name;
         }
     }
+}
+
+// From 21 qubits on two threads the engine applies runs of a fused
+// program's blocks part by part of the state: the amplitudes are still the
+// source's, evolved or run, and the same as one thread gives by whole
+// passes; the fused program under dagger undoes itself.
+TEST(Fusion, LargeStatesTakeRunsOfBlocksPartByPart) {
+    constexpr size_t n = 21;
+    std::mt19937 rng(2121);
+    QCircuit circuit;
+    while (circuit.operations.size() < 60) circuit.append_gate(random_gate(rng, n));
+    QCircuit fused = circuit;
+    fused.fusion();
+    std::vector<std::uint64_t> masks;
+    for (const QGate& gate : fused.gate_operations(false)) {
+        std::uint64_t mask = 0;
+        for (const size_t q : gate.qubits()) mask |= std::uint64_t{1} << q;
+        masks.push_back(mask);
+    }
+    const auto tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, 2));
+    ASSERT_TRUE(std::any_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.end - t.begin > 1; }));
+
+    const int saved = omp_get_max_threads();
+    const Amplitudes start = random_state(rng, n);
+    CPUQVM<double> machine;
+    machine.init_state(start);
+    omp_set_num_threads(1);
+    const Amplitudes whole_passes = machine.evolve(fused, start);
+    omp_set_num_threads(2);
+    const Amplitudes expected = machine.evolve(circuit, start);
+    const Amplitudes in_parts = machine.evolve(fused, start);
+    EXPECT_LT(distance(in_parts, expected), 1e-12);
+    EXPECT_LT(distance(in_parts, whole_passes), 1e-14);
+    machine.set_large_program_path(false);
+    machine.run(QProg(fused), 1);
+    EXPECT_LT(distance(machine.result().m_final_state, expected), 1e-12);
+    fused.dagger_in_place();
+    EXPECT_LT(distance(machine.evolve(fused, in_parts), start), 1e-12);
+    omp_set_num_threads(saved);
+}
+
+// A circuit of more blocks than the walker hands the engine at once (256):
+// none is lost or reordered, with a plain gate and daggered blocks between.
+TEST(Fusion, LongRunsOfBlocksKeepEveryBlockInOrder) {
+    constexpr size_t n = 6;
+    std::mt19937 rng(606);
+    QCircuit circuit;
+    for (int k = 0; k < 600; ++k) {
+        const std::vector<size_t> qubits = distinct_qubits(rng, n, 2);
+        const Eigen::MatrixXcd u = Eigen::HouseholderQR<Eigen::MatrixXcd>(Eigen::MatrixXcd::Random(4, 4)).householderQ();
+        QGate block(u, qubits);
+        if (k % 7 == 0) block.set_dagger(true);
+        circuit.append_gate(k == 300 ? QGate(H, {qubits[0]}, {}) : block);
+    }
+    const Amplitudes start = random_state(rng, n);
+    CPUQVM<double> machine;
+    machine.init_state(start);
+    EXPECT_LT(distance(machine.evolve(circuit, start), evolved(start, circuit.gate_operations(false))), 1e-12);
 }
 
 TEST(Fusion, MeasurementsKrausAndProjectorsStayInPlace) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
+#include "Core/QuantumMachine/CPUQVM/BlockTiles.h"
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 #include "Core/QuantumMachine/CPUQVM/GroupIteration.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
@@ -651,6 +655,82 @@ TEST(QStateCPUBlocks, ThreadedPassesAgreeWithTheGeneralPass) {
         general.apply_control_gate(targets, controls, m, false);
         for (std::size_t k = 0; k < start.size(); ++k)
             ASSERT_LT(std::abs(block.current_state()[k] - general.current_state()[k]), 1e-12) << c.name << ", " << k;
+    }
+}
+
+// A block applied part by part, each part under its pinned values, gives
+// the amplitudes of its whole pass: every kernel holds the pinned qubits as
+// it holds set controls. One pinned qubit lies among the block's own so that
+// it cuts their runs; the others are the highest. Runs cut shorter may take
+// another loop of the same kernel, so the last bit may differ.
+TEST(QStateCPUBlocks, PinnedPartsTogetherGiveTheWholePass) {
+    constexpr std::size_t n = 13;
+    std::mt19937_64 rng(41);
+    const Flat start = to_flat(random_state(n, rng));
+    const auto expect_parts_give_the_whole = [&]<typename T>(const BlockCase& c, const Flat& u, bool dagger,
+                                                             std::uint64_t pinned, T) {
+        QStateCPU<T> whole, parts;
+        whole.init_state(n, start);
+        parts.init_state(n, start);
+        whole.apply_block(c.targets, c.controls, u, dagger);
+        for (std::uint64_t part = 0; part < (std::uint64_t{1} << std::popcount(pinned)); ++part) {
+            const Kernels::PinnedQubits pin(pinned, Kernels::part_values(part, pinned));
+            parts.apply_block(c.targets, c.controls, u, dagger);
+        }
+        double worst = 0;
+        for (std::size_t k = 0; k < start.size(); ++k)
+            worst = std::max(worst, double(std::abs(parts.current_state()[k] - whole.current_state()[k])));
+        EXPECT_LT(worst, sizeof(T) == 8 ? 1e-15 : 1e-7) << c.name << ", dagger " << dagger << ", " << sizeof(T) << " bytes";
+    };
+    for (const bool avx2_only : {false, true}) {
+        restrict_simd_to_avx2(avx2_only);
+        for (const BlockCase& c : block_cases()) {
+            std::uint64_t pinned = 0b1011u << 9;
+            for (std::size_t q = 3; q < 9; ++q) {
+                const auto uses = [&](const Qubits& qubits) { return std::find(qubits.begin(), qubits.end(), q) != qubits.end(); };
+                if (uses(c.targets) || uses(c.controls)) continue;
+                pinned |= std::uint64_t{1} << q;
+                break;
+            }
+            const Flat u = flatten(c.matrix(rng));
+            for (const bool dagger : {false, true}) {
+                expect_parts_give_the_whole(c, u, dagger, pinned, 0.0);
+                expect_parts_give_the_whole(c, u, dagger, pinned, 0.0f);
+            }
+        }
+    }
+    restrict_simd_to_avx2(false);
+
+    QStateCPU<double> engine;
+    engine.init_state(n, start);
+    const Kernels::PinnedQubits pin(1u << 5, 0);
+    expect_throw_with<std::runtime_error>([&] { engine.apply_block({5, 1}, {}, flatten(random_unitary(4, rng)), false); },
+                                          "qubit 5 of the gate is pinned on this thread.");
+    expect_throw_with<std::runtime_error>([&] { engine.apply_block({1}, {5}, flatten(random_unitary(2, rng)), false); },
+                                          "qubit 5 of the gate is pinned on this thread.");
+    expect_throw_with<std::runtime_error>([] { const Kernels::PinnedQubits again(1u << 6, 0); },
+                                          "qubits are already pinned on this thread.");
+}
+
+// Runs of blocks are cut where they would touch every qubit left to pin; a
+// tile pins the highest qubits its blocks leave alone.
+TEST(QStateCPUBlocks, TilesCutRunsThatLeaveQubitsAlone) {
+    const std::vector<std::uint64_t> blocks = {0b11, 1u << 7, 0b11u << 5, 1u << 4, 1u << 2};
+    const std::vector<Kernels::BlockTile> tiles = Kernels::cut_into_tiles(blocks, 8, {2, 4});
+    const std::vector<std::array<std::uint64_t, 3>> expected = {{0, 2, 0b11u << 5}, {2, 3, 0}, {3, 5, 0b11u << 6}};
+    ASSERT_EQ(tiles.size(), expected.size());
+    for (std::size_t k = 0; k < tiles.size(); ++k)
+        EXPECT_EQ((std::array<std::uint64_t, 3>{tiles[k].begin, tiles[k].end, tiles[k].pinned}), expected[k]) << k;
+    EXPECT_EQ(Kernels::cut_into_tiles(blocks, 8, {}).size(), blocks.size());
+    EXPECT_EQ(Kernels::part_values(0b101, 0b1011000), 0b1001000u);
+
+    // (qubits, bytes per amplitude, threads) -> (pinned count, lowest pinned)
+    const std::vector<std::pair<std::array<std::size_t, 3>, std::array<std::size_t, 2>>> shapes = {
+        {{20, 16, 1}, {0, 0}},  {{22, 16, 1}, {0, 0}}, {{23, 16, 1}, {7, 12}}, {{20, 16, 8}, {0, 0}},
+        {{21, 16, 2}, {5, 12}}, {{21, 8, 8}, {0, 0}},  {{22, 8, 8}, {5, 13}},  {{24, 8, 1}, {7, 13}}};
+    for (const auto& [state, shape] : shapes) {
+        const Kernels::TileShape s = Kernels::tile_shape(state[0], state[1], int(state[2]));
+        EXPECT_EQ((std::array<std::size_t, 2>{s.count, s.lowest}), shape) << state[0] << " qubits, " << state[2];
     }
 }
 

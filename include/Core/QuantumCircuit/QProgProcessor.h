@@ -42,6 +42,9 @@ public:
 
     template <typename Operation>
     void process_operations(const std::vector<Operation>& operations, bool reverse);
+    // One operation of a program or circuit list, as process_operations visits it.
+    template <typename Operation>
+    void process_operation(const Operation& operation);
     template <typename Operation>
     void pre_process_operations(const std::vector<Operation>& operations);
 
@@ -70,14 +73,16 @@ void QProgProcessor::dispatch(const T& op) {
 }
 
 template <typename Operation>
+void QProgProcessor::process_operation(const Operation& operation) {
+    std::visit([this](const auto& op) { dispatch(op); }, operation);
+}
+
+template <typename Operation>
 void QProgProcessor::process_operations(const std::vector<Operation>& operations, bool reverse) {
-    auto visit = [this](const Operation& operation) {
-        std::visit([this](const auto& op) { dispatch(op); }, operation);
-    };
     if (reverse) {
-        for (auto it = operations.rbegin(); it != operations.rend(); ++it) visit(*it);
+        for (auto it = operations.rbegin(); it != operations.rend(); ++it) process_operation(*it);
     } else {
-        for (const Operation& operation : operations) visit(operation);
+        for (const Operation& operation : operations) process_operation(operation);
     }
 }
 

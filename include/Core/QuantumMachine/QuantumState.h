@@ -24,6 +24,12 @@ public:
     const Engine& state() const { return m_qstate; }
 
     void process_gate(const QGate& gate) override;
+    // As the walker's own, but the state-vector engine takes each run of
+    // consecutive blocks (the gates of fused and blocked programs) at once.
+    void process_circuit(const QCircuit& circuit) override;
+    // A program's operations in order, as process_operations walks them,
+    // runs of blocks among them taken as process_circuit takes them.
+    void process_program_operations(const std::vector<QProgOp>& operations);
     void process_karus(const Karus& karus) override;
     void process_measure(const QMeasure& measure) override;
 

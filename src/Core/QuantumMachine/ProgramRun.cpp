@@ -97,7 +97,7 @@ void QuantumState<Engine>::run_program(const QProg& prog, size_t qubits, size_t 
 
     auto simulate = [&](const std::vector<QProgOp>& ops) {
         load_register(m_qstate, qubits);
-        this->process_operations(ops, false);
+        this->process_program_operations(ops);
     };
     const bool noisy = model.is_enabled();
     if (!noisy && this->is_optimize_measure()) {

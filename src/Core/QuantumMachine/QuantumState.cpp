@@ -44,6 +44,56 @@ void order_targets_for_engine(std::vector<size_t>& targets, GateType type) {
     }
 }
 
+// The gates of fused and blocked programs: the state-vector engine applies
+// them by their matrices' entries (QStateCPU::apply_block).
+bool is_block(GateType type) { return type == ORACLE || type == U4; }
+
+// A gate's targets and its controls joined with the walker's, refused when
+// they share a qubit or the gate has no target.
+std::pair<std::vector<size_t>, std::vector<size_t>> checked_qubits(const QProgProcessor& walker, const QGate& gate) {
+    std::vector<size_t> targets = gate.target_qubits();
+    std::vector<size_t> controls = walker.merged_controls(gate);
+    for (size_t t : targets)
+        if (std::binary_search(controls.begin(), controls.end(), t))
+            VEXIL3_REPORT_ERROR("process_gate", "Repeated qubit positions found.");
+    if (targets.empty()) VEXIL3_REPORT_ERROR("process_gate", "gate.qubits_num() == 0.");
+    return {std::move(targets), std::move(controls)};
+}
+
+// A block gate as the state-vector engine takes it.
+template <typename Engine>
+BlockCall block_call(const QProgProcessor& walker, const QGate& gate) {
+    auto [targets, controls] = checked_qubits(walker, gate);
+    order_targets_for_engine<Engine>(targets, gate.gate_type());
+    return {std::move(targets), std::move(controls), flatten_row_major(gate.matrix(false)),
+            walker.m_is_dagger != gate.is_dagger()};
+}
+
+// Consecutive block gates gathered for the state-vector engine, which takes
+// each run of them at once: added one by one, handed over before any other
+// operation and at the end of a walk, and at most kMostAtOnce at a time, so
+// that their matrices are held twice (here and planned) only for a bounded
+// stretch.
+template <typename Engine>
+class BlockRuns {
+public:
+    explicit BlockRuns(Engine& engine) : engine_(engine) {}
+
+    void add(BlockCall block) {
+        blocks_.push_back(std::move(block));
+        if (blocks_.size() == kMostAtOnce) flush();
+    }
+    void flush() {
+        if (!blocks_.empty()) engine_.apply_blocks(blocks_);
+        blocks_.clear();
+    }
+
+private:
+    static constexpr size_t kMostAtOnce = 256;
+    Engine& engine_;
+    std::vector<BlockCall> blocks_;
+};
+
 // A Kraus operation reads its j-th qubit as bit j of its operators; the MPS
 // engine reads the first listed qubit as the high bit.
 template <typename Engine>
@@ -136,13 +186,14 @@ template <typename Engine>
 void QuantumState<Engine>::process_gate(const QGate& gate) {
     const GateType type = gate.gate_type();
     if (changes_no_state(type)) return;
+    if constexpr (!std::is_same_v<Engine, QStateMPS>) {
+        if (is_block(type)) {
+            const BlockCall block = block_call<Engine>(*this, gate);
+            return m_qstate.apply_block(block.targets, block.controls, block.matrix, block.dagger);
+        }
+    }
     const bool dagger = m_is_dagger != gate.is_dagger();
-    std::vector<size_t> targets = gate.target_qubits();
-    std::vector<size_t> controls = merged_controls(gate);
-    for (size_t t : targets)
-        if (std::binary_search(controls.begin(), controls.end(), t))
-            VEXIL3_REPORT_ERROR("process_gate", "Repeated qubit positions found.");
-    if (targets.empty()) VEXIL3_REPORT_ERROR("process_gate", "gate.qubits_num() == 0.");
+    auto [targets, controls] = checked_qubits(*this, gate);
 
     if constexpr (!std::is_same_v<Engine, QStateMPS>) {
         if (type == TOFFOLI && targets.size() == 3 && targets[0] != targets[1]) {
@@ -157,10 +208,6 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
 
     FlatMatrix flat = flatten_row_major(gate.matrix(false));
     order_targets_for_engine<Engine>(targets, type);
-    if constexpr (!std::is_same_v<Engine, QStateMPS>) {
-        // The gates of fused and blocked programs: their matrices decide the kernel.
-        if (type == ORACLE || type == U4) return m_qstate.apply_block(targets, controls, flat, dagger);
-    }
     switch (targets.size()) {
         case 1:
             if (controls.empty()) m_qstate.apply_single_gate(targets[0], flat, dagger, type);
@@ -173,6 +220,43 @@ void QuantumState<Engine>::process_gate(const QGate& gate) {
         default:
             if (controls.empty()) m_qstate.apply_gate(targets, flat, dagger);
             else m_qstate.apply_control_gate(targets, controls, flat, dagger);
+    }
+}
+
+template <typename Engine>
+void QuantumState<Engine>::process_circuit(const QCircuit& circuit) {
+    if constexpr (std::is_same_v<Engine, QStateMPS>) {
+        QProgProcessor::process_circuit(circuit);
+    } else {
+        const std::vector<QGate> gates = circuit.gate_operations(false);
+        BlockRuns<Engine> runs(m_qstate);
+        const auto visit = [&](const QGate& gate) {
+            if (is_block(gate.gate_type())) return runs.add(block_call<Engine>(*this, gate));
+            runs.flush();
+            process_gate(gate);
+        };
+        if (m_is_dagger) std::for_each(gates.rbegin(), gates.rend(), visit);
+        else std::for_each(gates.begin(), gates.end(), visit);
+        runs.flush();
+    }
+}
+
+template <typename Engine>
+void QuantumState<Engine>::process_program_operations(const std::vector<QProgOp>& operations) {
+    if constexpr (std::is_same_v<Engine, QStateMPS>) {
+        process_operations(operations, false);
+    } else {
+        BlockRuns<Engine> runs(m_qstate);
+        for (const QProgOp& operation : operations) {
+            const QGate* gate = std::get_if<QGate>(&operation);
+            if (gate && is_block(gate->gate_type())) {
+                runs.add(block_call<Engine>(*this, *gate));
+                continue;
+            }
+            runs.flush();
+            process_operation(operation);
+        }
+        runs.flush();
     }
 }
 

@@ -24,6 +24,33 @@
 
 namespace Vexil3::Kernels {
 
+// The part of the state that the passes started on a thread may touch:
+// while a PinnedQubits guard lives on the thread, only the amplitudes whose
+// qubits in `mask` read `values` there. Every group layout built on the
+// thread then holds those qubits fixed at those values, as it holds the
+// controls set, so that any kernel applies its gate to that part alone.
+struct Pinned {
+    std::uint64_t mask = 0;
+    std::uint64_t values = 0;
+};
+
+// The calling thread's pinned qubits (none unless a guard lives).
+const Pinned& pinned_qubits();
+
+// Pins qubits on the calling thread for its lifetime; passes started under
+// it run on the calling thread. Guards do not nest.
+class PinnedQubits {
+public:
+    PinnedQubits(std::uint64_t mask, std::uint64_t values);
+    ~PinnedQubits();
+    PinnedQubits(const PinnedQubits&) = delete;
+    PinnedQubits& operator=(const PinnedQubits&) = delete;
+};
+
+// Adds the pinned qubits to the fixed qubits of a gate on n qubits and their
+// values to its set bits; refuses a gate that acts on a pinned qubit.
+void add_pinned_qubits(std::size_t n, std::vector<std::size_t>& fixed, std::uint64_t& set_mask);
+
 // i with a zero bit inserted at position q.
 constexpr std::uint64_t insert_zero_bit(std::uint64_t i, std::size_t q) {
     const std::uint64_t low = (std::uint64_t{1} << q) - 1;
@@ -41,6 +68,8 @@ class GroupLayout {
 public:
     // Targets and controls must be below the qubit count n and the targets
     // distinct; a control that is also a target leaves no group to visit.
+    // The calling thread's pinned qubits (pinned_qubits()) must be none of
+    // them, and hold their values in every group.
     GroupLayout(std::size_t n, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls);
 
     std::uint64_t group_count() const { return empty_ ? 0 : outer_count_ * run_length_; }

@@ -6,7 +6,7 @@
 // The thread count follows OpenMP (OMP_NUM_THREADS, else the hardware's
 // threads); a pass over fewer than 2^14 amplitudes stays on the calling
 // thread, and so does every pass started on a thread that holds a
-// SingleThreadPasses guard. Sums are formed over pieces whose bounds do not
+// SingleThreadPasses or a PinnedQubits guard. Sums are formed over pieces whose bounds do not
 // depend on the thread count and added in piece order, so every thread count
 // gives the same bits.
 //

@@ -16,15 +16,26 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "Core/QuantumCircuit/GateType.h"
+#include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 
 namespace Vexil3 {
 
 namespace Kernels {
 class GroupLayout;
 }
+
+// A block of a fused or blocked program, as QStateCPU::apply_block takes it.
+struct BlockCall {
+    std::vector<std::size_t> targets;
+    std::vector<std::size_t> controls;
+    std::vector<std::complex<double>> matrix;
+    bool dagger = false;
+};
 
 template <typename T>
 class QStateCPU {
@@ -134,6 +145,11 @@ public:
     // permutation moves and scales each amplitude once, and a dense rest runs
     // on the dense kernels, skipping the zero blocks of targets it keeps.
     void apply_block(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
+    // The blocks in order, each as apply_block applies it. A run of blocks
+    // that leaves some qubits alone is applied part by part of the state,
+    // each part held in a core's cache while the whole run acts on it
+    // (Kernels::cut_into_tiles); the amplitudes are the same up to rounding.
+    void apply_blocks(std::span<const BlockCall> blocks);
     void _three_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
     void _four_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
     void _five_qubit_gate(const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);
@@ -156,7 +172,14 @@ private:
     void _dispatch_single(std::size_t q, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _dispatch_double(std::size_t a, std::size_t b, const Qubits& controls, Matrix& m, bool dagger, GateType type);
     void _apply_dense(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger);
-    void _dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets);
+    // A block of at most five targets, planned: its own controls joined with
+    // those of the plan; nothing when it has nothing to do.
+    std::optional<Kernels::BlockPlan> _plan_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
+                                                  bool dagger);
+    void _apply_plan(const Kernels::BlockPlan& plan);
+    // Planned blocks in order, runs of them part by part of the state.
+    void _apply_tiled(std::span<const Kernels::BlockPlan> plans);
+    void _dense_block(const Qubits& targets, const Qubits& controls, const Matrix& m, std::size_t kept_targets);
     bool _vectorised(std::size_t targets) const;
     void _dense_simd(const Qubits& targets, const Qubits& controls, const Matrix& m, std::size_t kept_targets);
     bool _selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m, std::size_t kept_targets);

@@ -56,8 +56,9 @@ struct DenseGate {
 // two for all of them.
 constexpr std::size_t kMostRunBits = 10;
 
-// The fixed qubits of the group enumeration: targets and controls, and
-// every qubit below `lane_bits`; the control bits at or above it.
+// The fixed qubits of the group enumeration: targets and controls, every
+// qubit below `lane_bits` and the calling thread's pinned qubits; the
+// control bits at or above `lane_bits` and the pinned values.
 struct FixedQubits {
     std::vector<std::size_t> fixed;
     std::uint64_t set_mask = 0;
@@ -71,6 +72,7 @@ struct FixedQubits {
             fixed.push_back(c);
             if (c >= lane_bits) set_mask |= std::uint64_t{1} << c;
         }
+        Kernels::add_pinned_qubits(gate.n, fixed, set_mask);
         std::sort(fixed.begin(), fixed.end());
         fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
         const auto above = std::lower_bound(fixed.begin(), fixed.end(), lane_bits);
@@ -129,9 +131,9 @@ Kernels::Simd::LaneLayout lane_layout(const DenseGate& gate, std::size_t lane_bi
 }
 
 // The gate restated with its targets inside a register exchanged for free
-// qubits above the registers (the highest ones, so that runs stay long):
-// the stand-ins come first among the targets, the matrix renumbered to
-// match. Only when those targets are all ones the matrix changes, no
+// qubits above the registers (the highest ones not pinned, so that runs stay
+// long): the stand-ins come first among the targets, the matrix renumbered
+// to match. Only when those targets are all ones the matrix changes, no
 // control lies inside a register and there are enough free qubits.
 struct ExchangedGate {
     std::vector<std::size_t> targets;
@@ -152,6 +154,7 @@ std::optional<ExchangedGate> exchanged_gate(const DenseGate& gate, std::size_t l
     for (std::size_t j = 0; j < gate.targets.size(); ++j)
         if (!inside(gate.targets[j])) order.push_back(j);
     std::vector<bool> taken(gate.n, false);
+    for (std::size_t q = 0; q < gate.n; ++q) taken[q] = Kernels::pinned_qubits().mask >> q & 1;
     for (std::size_t q : gate.targets) taken[q] = true;
     for (std::size_t q : gate.controls) taken[q] = true;
     ExchangedGate out;

@@ -21,7 +21,30 @@ void check_distinct(const std::vector<std::size_t>& targets) {
     if (repeated != sorted.end()) VEXIL3_REPORT_ERROR("GroupLayout", fmt::format("target qubit {} repeated.", *repeated));
 }
 
+thread_local Pinned pinned;
+
 }  // namespace
+
+const Pinned& pinned_qubits() { return pinned; }
+
+PinnedQubits::PinnedQubits(std::uint64_t mask, std::uint64_t values) {
+    if (pinned.mask != 0) VEXIL3_REPORT_ERROR("PinnedQubits", "qubits are already pinned on this thread.");
+    pinned = {mask, values & mask};
+}
+
+PinnedQubits::~PinnedQubits() { pinned = {}; }
+
+void add_pinned_qubits(std::size_t n, std::vector<std::size_t>& fixed, std::uint64_t& set_mask) {
+    if (pinned.mask == 0) return;
+    if (n < 64 && (pinned.mask >> n) != 0)
+        VEXIL3_REPORT_ERROR("GroupLayout", fmt::format("a pinned qubit lies outside the {} qubits of the state.", n));
+    for (const std::size_t q : fixed)
+        if (pinned.mask >> q & 1)
+            VEXIL3_REPORT_ERROR("GroupLayout", fmt::format("qubit {} of the gate is pinned on this thread.", q));
+    for (std::size_t q = 0; q < std::min<std::size_t>(n, 64); ++q)
+        if (pinned.mask >> q & 1) fixed.push_back(q);
+    set_mask |= pinned.values;
+}
 
 GroupLayout::GroupLayout(std::size_t n, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls)
     : n_(n) {
@@ -35,6 +58,7 @@ GroupLayout::GroupLayout(std::size_t n, const std::vector<std::size_t>& targets,
         set_mask_ |= std::uint64_t{1} << c;
     }
     fixed.insert(fixed.end(), controls.begin(), controls.end());
+    add_pinned_qubits(n, fixed, set_mask_);
     std::sort(fixed.begin(), fixed.end());
     fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
 

@@ -79,7 +79,7 @@ std::optional<ThreadPlacement> place_threads(std::size_t n, std::size_t b, std::
 }
 
 int pass_threads(std::uint64_t amplitudes) {
-    if (amplitudes < kThreadedPassMinimum || single_thread_guards > 0) return 1;
+    if (amplitudes < kThreadedPassMinimum || single_thread_guards > 0 || pinned_qubits().mask != 0) return 1;
 #ifdef _OPENMP
     return omp_get_max_threads();
 #else

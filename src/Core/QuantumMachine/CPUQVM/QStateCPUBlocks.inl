@@ -2,9 +2,13 @@
 // kernel their matrix calls for. Included once, by QStateCPU.cpp.
 
 #include <algorithm>
+#include <bit>
+#include <exception>
+#include <optional>
 #include <span>
 
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
+#include "Core/QuantumMachine/CPUQVM/BlockTiles.h"
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
 #include "Core/QuantumMachine/CPUQVM/MatrixKernels.h"
 #include "Core/QuantumMachine/CPUQVM/SelectedKernels.h"
@@ -13,29 +17,93 @@ namespace Vexil3 {
 
 template <typename T>
 void QStateCPU<T>::apply_block(const Qubits& targets, const Qubits& controls, const Matrix& m, bool dagger) {
-    if (targets.empty()) VEXIL3_REPORT_ERROR("apply_block", "no target qubit given.");
     if (targets.size() > 5) {  // larger matrices go to the general dense kernel as they are
         Matrix copy = m;
         return apply_control_gate(targets, controls, copy, dagger);
     }
+    if (const std::optional<Kernels::BlockPlan> plan = _plan_block(targets, controls, m, dagger)) _apply_plan(*plan);
+}
+
+template <typename T>
+void QStateCPU<T>::apply_blocks(std::span<const BlockCall> blocks) {
+    std::vector<Kernels::BlockPlan> plans;
+    for (const BlockCall& block : blocks) {
+        if (block.targets.size() > 5) {
+            _apply_tiled(plans);
+            plans.clear();
+            apply_block(block.targets, block.controls, block.matrix, block.dagger);
+        } else if (std::optional<Kernels::BlockPlan> plan =
+                       _plan_block(block.targets, block.controls, block.matrix, block.dagger)) {
+            plans.push_back(std::move(*plan));
+        }
+    }
+    _apply_tiled(plans);
+}
+
+template <typename T>
+std::optional<Kernels::BlockPlan> QStateCPU<T>::_plan_block(const Qubits& targets, const Qubits& controls,
+                                                            const Matrix& m, bool dagger) {
+    if (targets.empty()) VEXIL3_REPORT_ERROR("apply_block", "no target qubit given.");
     const std::size_t d = std::size_t{1} << targets.size();
     Kernels::require_matrix_entries(m, d * d, true, "apply_block");
-    if (_layout(targets, controls).group_count() == 0) return;  // checks the qubits
+    if (_layout(targets, controls).group_count() == 0) return std::nullopt;  // checks the qubits
 
     Matrix matrix = m_calc_unitary ? vectorize_matrix(m) : m;
     if (dagger) Kernels::adjoint_in_place(matrix, d);
     Kernels::BlockPlan plan = Kernels::plan_block(targets, matrix);
-    Qubits all_controls = controls;
-    all_controls.insert(all_controls.end(), plan.controls.begin(), plan.controls.end());
+    if (Kernels::is_identity(plan)) return std::nullopt;
+    plan.controls.insert(plan.controls.end(), controls.begin(), controls.end());
+    return plan;
+}
+
+template <typename T>
+void QStateCPU<T>::_apply_plan(const Kernels::BlockPlan& plan) {
     if (plan.form == Kernels::BlockPlan::Form::Dense)
-        return _dense_block(plan.targets, all_controls, plan.matrix, plan.kept_targets);
-    if (Kernels::is_identity(plan)) return;
-    if (Kernels::is_diagonal(plan) && Kernels::sweeps_phases(plan.targets, all_controls))
-        return Kernels::selected_phases(_data(), m_qubit_num, plan.targets, all_controls,
+        return _dense_block(plan.targets, plan.controls, plan.matrix, plan.kept_targets);
+    if (Kernels::is_diagonal(plan) && Kernels::sweeps_phases(plan.targets, plan.controls))
+        return Kernels::selected_phases(_data(), m_qubit_num, plan.targets, plan.controls,
                                         Kernels::narrow_matrix<T>(plan.phases));
-    const Kernels::GroupLayout layout = _layout(plan.targets, all_controls);
+    const Kernels::GroupLayout layout = _layout(plan.targets, plan.controls);
     Kernels::phased_permutation(_data(), layout, Kernels::local_offsets(plan.targets), plan.sources,
                                 Kernels::narrow_matrix<T>(plan.phases));
+}
+
+// Single blocks take a pass each, on the threads as placed; a tile's parts
+// are shared by the threads, each applying every block of the tile to its
+// parts in turn. A failure in a part is reported once all parts are done.
+template <typename T>
+void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
+    if (plans.empty()) return;
+    const int threads = Kernels::pass_threads(std::uint64_t{1} << m_qubit_num);
+    const Kernels::TileShape shape =
+        m_calc_unitary ? Kernels::TileShape{} : Kernels::tile_shape(m_qubit_num, sizeof(std::complex<T>), threads);
+    std::vector<std::uint64_t> qubits;
+    for (const Kernels::BlockPlan& plan : plans) {
+        std::uint64_t mask = 0;
+        for (const std::size_t q : plan.targets) mask |= std::uint64_t{1} << q;
+        for (const std::size_t q : plan.controls) mask |= std::uint64_t{1} << q;
+        qubits.push_back(mask);
+    }
+    for (const Kernels::BlockTile& tile : Kernels::cut_into_tiles(qubits, m_qubit_num, shape)) {
+        const std::span<const Kernels::BlockPlan> run = plans.subspan(tile.begin, tile.end - tile.begin);
+        if (tile.pinned == 0) {
+            for (const Kernels::BlockPlan& plan : run) _apply_plan(plan);
+            continue;
+        }
+        const std::int64_t parts = std::int64_t{1} << std::popcount(tile.pinned);
+        std::exception_ptr failure;
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
+        for (std::int64_t part = 0; part < parts; ++part) {
+            try {
+                const Kernels::PinnedQubits pinned(tile.pinned, Kernels::part_values(std::uint64_t(part), tile.pinned));
+                for (const Kernels::BlockPlan& plan : run) _apply_plan(plan);
+            } catch (...) {
+#pragma omp critical(vexil3_tile_failure)
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 // A dense block that changes only its first one or two targets: a 2 x 2 or
@@ -66,11 +134,14 @@ bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls
 // The matrix as it is (bit j of its index the j-th target) on the vectorised
 // kernels where there is one for its size, else on the general kernels.
 template <typename T>
-void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, Matrix& m, std::size_t kept_targets) {
+void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
+                                std::size_t kept_targets) {
     if (_selected_block(targets, controls, m, kept_targets)) return;
-    if (targets.size() == 1) return _single_qubit_normal_unitary(targets[0], controls, m, false);
-    if (targets.size() == 2 && kept_targets == 0)
-        return _double_qubit_normal_unitary(targets[0], targets[1], controls, m, false);
+    if (targets.size() == 1 || (targets.size() == 2 && kept_targets == 0)) {
+        Matrix copy = m;  // the general kernels take a matrix they may adjust
+        if (targets.size() == 1) return _single_qubit_normal_unitary(targets[0], controls, copy, false);
+        return _double_qubit_normal_unitary(targets[0], targets[1], controls, copy, false);
+    }
     if (_vectorised(targets.size())) return _dense_simd(targets, controls, m, kept_targets);
     if (targets.size() > 2) return _apply_dense(targets, controls, m, false);
     // two 2 x 2 matrices on the first target, the second choosing between them
