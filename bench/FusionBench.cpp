@@ -5,9 +5,10 @@
 // engine (the time to fuse or block included). Beside them, the engine's dense
 // kernels on three, four and five targets against a plain pass that reads
 // and writes every amplitude once ("vs_pass"). Single-threaded, but for
-// `fused_against_unfused`, which times the unfused run, fusion with the
-// fused run, and blocking with the blocked run side by side at one thread
-// and at all threads.
+// `fused_against_unfused` (threads, qubits), which times the unfused run,
+// fusion with the fused run, and blocking with the blocked run side by side
+// on 20 qubits at one thread and at all threads, and on 22 and 24 qubits at
+// all threads.
 
 #include <benchmark/benchmark.h>
 
@@ -127,11 +128,12 @@ void blocks_and_run(benchmark::State& state) {
 // the medians over the iterations of each time and of its ratio to the
 // unfused run; the second argument is the thread count.
 void fused_against_unfused(benchmark::State& state) {
-    const QCircuit circuit = rotations_and_neighbour_pairs(20, 1000, 3);
+    const auto n = size_t(state.range(1));
+    const QCircuit circuit = rotations_and_neighbour_pairs(n, 1000, 3);
     const int saved = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(state.range(0)));
     CPUQVM<double> machine;
-    machine.init_state(std::vector<std::complex<double>>(size_t{1} << 20, 0.0));
+    machine.init_state(std::vector<std::complex<double>>(size_t{1} << n, 0.0));
     machine.current_state()[0] = 1;
     auto seconds_of = [](auto&& run) {
         const auto start = std::chrono::steady_clock::now();
@@ -210,8 +212,10 @@ BENCHMARK(run_unfused)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(fuse_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(blocks_and_run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(fused_against_unfused)
-    ->Arg(1)
-    ->Arg(omp_get_num_procs())
+    ->Args({1, 20})
+    ->Args({omp_get_num_procs(), 20})
+    ->Args({omp_get_num_procs(), 22})
+    ->Args({omp_get_num_procs(), 24})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9)
     ->UseRealTime();
