@@ -78,12 +78,7 @@ void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
     const Kernels::TileShape shape =
         m_calc_unitary ? Kernels::TileShape{} : Kernels::tile_shape(m_qubit_num, sizeof(std::complex<T>), threads);
     std::vector<std::uint64_t> qubits;
-    for (const Kernels::BlockPlan& plan : plans) {
-        std::uint64_t mask = 0;
-        for (const std::size_t q : plan.targets) mask |= std::uint64_t{1} << q;
-        for (const std::size_t q : plan.controls) mask |= std::uint64_t{1} << q;
-        qubits.push_back(mask);
-    }
+    for (const Kernels::BlockPlan& plan : plans) qubits.push_back(_layout(plan.targets, plan.controls).fixed_mask());
     for (const Kernels::BlockTile& tile : Kernels::cut_into_tiles(qubits, m_qubit_num, shape)) {
         const std::span<const Kernels::BlockPlan> run = plans.subspan(tile.begin, tile.end - tile.begin);
         if (tile.pinned == 0) {
