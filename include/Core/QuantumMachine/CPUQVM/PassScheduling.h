@@ -6,9 +6,11 @@
 // The thread count follows OpenMP (OMP_NUM_THREADS, else the hardware's
 // threads); a pass over fewer than 2^14 amplitudes stays on the calling
 // thread, and so does every pass started on a thread that holds a
-// SingleThreadPasses or a PinnedQubits guard. Sums are formed over pieces whose bounds do not
-// depend on the thread count and added in piece order, so every thread count
-// gives the same bits.
+// SingleThreadPasses or a PinnedQubits guard. Sums are formed over pieces
+// whose bounds do not depend on the thread count and added in piece order,
+// so every thread count gives the same bits. (Whether runs of blocks are
+// applied part by part, BlockTiles.h, does depend on it; their amplitudes
+// agree to rounding.)
 //
 // A gate's pass on 2^b threads is placed: each thread takes the amplitudes
 // whose values on b chosen qubits spell its number, the same qubits from pass
