@@ -69,8 +69,13 @@ void QStateCPU<T>::_apply_plan(const Kernels::BlockPlan& plan) {
 }
 
 // Single blocks take a pass each, on the threads as placed; a tile's parts
-// are shared by the threads, each applying every block of the tile to its
-// parts in turn. A failure in a part is reported once all parts are done.
+// go to the threads one at a time as each finishes its last, and a thread
+// applies every block of the tile to the part it holds. A part's result does
+// not depend on the thread that applies it, and tiles are cut only on states
+// larger than the cores' caches hold together, so no thread would find its
+// parts of the last tile still in its cache: handing parts out as they come
+// keeps a slower core from holding up the rest. A failure in a part is
+// reported once all parts are done.
 template <typename T>
 void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
     if (plans.empty()) return;
@@ -87,7 +92,7 @@ void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
         }
         const std::int64_t parts = std::int64_t{1} << std::popcount(tile.pinned);
         std::exception_ptr failure;
-#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
+#pragma omp parallel for num_threads(threads) schedule(dynamic) if (threads > 1)
         for (std::int64_t part = 0; part < parts; ++part) {
             try {
                 const Kernels::PinnedQubits pinned(tile.pinned, Kernels::part_values(std::uint64_t(part), tile.pinned));
