@@ -575,6 +575,16 @@ const std::vector<BlockCase>& block_cases() {
          Form::Dense, 3},
         {"two changed targets chosen by one", {4, 6, 3}, {}, [](auto& rng) { return keeping_bits(3, 0b100, rng); }, 0,
          Form::Dense, 1},
+        // One changed target well above the lowest lines, chosen by targets
+        // inside them: swept in tiles of pairs whose blocks repeat.
+        {"one changed target chosen by one inside a register and one above, under a control", {7, 1, 8}, {6},
+         [](auto& rng) { return keeping_bits(3, 0b110, rng); }, 0, Form::Dense, 2},
+        {"one changed target chosen by one inside a register and two above, the identity for one choice of those",
+         {8, 0, 6, 7}, {},
+         [](auto& rng) { return identity_where_chosen(keeping_bits(4, 0b1110, rng), 0b1110, {0b0000, 0b0010}); }, 0,
+         Form::Dense, 3},
+        {"one changed target chosen by two inside the lowest lines", {6, 3, 0}, {},
+         [](auto& rng) { return keeping_bits(3, 0b110, rng); }, 0, Form::Dense, 2},
         // Four targets that keep some: the kernel reads its inputs a block
         // of columns at a time.
         {"three changed targets chosen by one", {5, 2, 8, 6}, {}, [](auto& rng) { return keeping_bits(4, 0b1000, rng); },

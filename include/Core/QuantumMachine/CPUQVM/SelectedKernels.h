@@ -11,8 +11,12 @@
 // needs every qubit of the block above the bits that number the amplitudes
 // of one cache line (`selects_by_lines`); where a vectorised dense kernel is
 // the alternative, the engine sweeps only blocks whose qubits lie two qubits
-// higher still (QStateCPU::apply_block).
+// higher still (QStateCPU::apply_block). Selecting qubits within the lowest
+// lines are the exception: a diagonal's, and the kept targets of a block
+// that changes one, number the places of a tile of 16 amplitudes (or pairs)
+// whose coefficients repeat along every segment.
 
+#include <algorithm>
 #include <bit>
 #include <complex>
 #include <cstddef>
@@ -100,30 +104,6 @@ bool is_identity_block(const std::vector<std::complex<T>>& m, std::size_t d, std
 }
 
 // The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
-// target) that changes only targets[0]: for each value v of the others, the
-// 2 x 2 block between rows and columns 2v and 2v + 1 acts on targets[0].
-template <typename T>
-void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
-                  const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
-    const std::size_t d = std::size_t{1} << targets.size();
-    std::vector<Product2x2<T>> products;
-    std::vector<bool> skipped;
-    for (std::size_t r = 0; r < d; r += 2) {
-        products.push_back({m[r * d + r], m[r * d + r + 1], m[(r + 1) * d + r], m[(r + 1) * d + r + 1]});
-        skipped.push_back(is_identity_block(m, d, r, 1));
-    }
-    const GroupLayout g(n, {targets[0]}, controls);
-    const Selector selector(std::vector<std::size_t>(targets.begin() + 1, targets.end()));
-    const std::uint64_t partner = std::uint64_t{1} << targets[0];
-    const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        pair_run(p + e, p + e + partner, length, products[v]);
-    };
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-        selected_range(g, selector, skipped, begin, end, run);
-    });
-}
-
-// The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
 // target) that changes only targets[0] and targets[1]: for each value v of
 // the others, the 4 x 4 block from row and column 4v acts on those two.
 template <typename T>
@@ -150,6 +130,35 @@ void selected_4x4(std::complex<T>* p, std::size_t n, const std::vector<std::size
     });
 }
 
+// Amplitudes in registers of 32 bytes, whole amplitudes to a register, and
+// coefficients split for them: a coefficient's real part in both parts of
+// its amplitude, then its imaginary part as (-im, im), so that the product
+// of an amplitude register v is v * re + swapped(v) * im, computed as the
+// library's cmul computes it. Registers go in and out by reference: the
+// baseline clone of a kernel would pass them by value otherwise than AVX2
+// does.
+template <typename T>
+struct SplitRegisters {
+    static constexpr std::size_t kLanes = 32 / sizeof(T);
+    typedef T Register __attribute__((vector_size(32), aligned(sizeof(T))));
+
+    [[gnu::always_inline]] static void load(Register& r, const T* x) { std::memcpy(&r, x, sizeof(Register)); }
+    [[gnu::always_inline]] static void store(T* x, const Register& r) { std::memcpy(x, &r, sizeof(Register)); }
+    // v with each amplitude's real and imaginary parts exchanged.
+    [[gnu::always_inline]] static void swap_parts(Register& out, const Register& v) {
+        using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+        typedef Index Mask __attribute__((vector_size(32)));
+        Mask swap;
+        for (std::size_t l = 0; l < kLanes; ++l) swap[l] = static_cast<Index>(l ^ 1);
+        out = __builtin_shuffle(v, swap);
+    }
+    // The 2 L parts of L coefficients, as split above.
+    static void append_split(std::vector<T>& parts, const std::complex<T>* c, std::uint64_t L) {
+        for (std::uint64_t j = 0; j < L; ++j) parts.insert(parts.end(), {c[j].real(), c[j].real()});
+        for (std::uint64_t j = 0; j < L; ++j) parts.insert(parts.end(), {-c[j].imag(), c[j].imag()});
+    }
+};
+
 // A diagonal's phases for a sweep over the state: the qubits below
 // kTileQubits number the amplitudes of a tile of 2^kTileQubits, whose phases
 // repeat along every segment; the others select the tile. With no qubit
@@ -159,9 +168,8 @@ struct PhaseTiles {
     static constexpr std::size_t kTileQubits = 4;
     std::uint64_t tile_length = 1;
     std::vector<std::complex<T>> phases;  // tile v from v * tile_length
-    // Tiles of more than one phase, split for whole registers: tile v from
-    // 4 v tile_length, each phase's real part in both parts of its amplitude,
-    // then each imaginary part as (-im, im).
+    // Tiles of more than one phase, split as for SplitRegisters: tile v from
+    // 4 v tile_length.
     std::vector<T> parts;
     std::vector<bool> skipped;
     Selector selector;
@@ -186,35 +194,28 @@ struct PhaseTiles {
             }
             skipped.push_back(all_one);
             if (tile_length == 1) continue;
-            const std::complex<T>* tile = phases.data() + v * tile_length;
-            for (std::uint64_t j = 0; j < tile_length; ++j) parts.insert(parts.end(), {tile[j].real(), tile[j].real()});
-            for (std::uint64_t j = 0; j < tile_length; ++j) parts.insert(parts.end(), {-tile[j].imag(), tile[j].imag()});
+            SplitRegisters<T>::append_split(parts, phases.data() + v * tile_length, tile_length);
         }
         selector = Selector(std::move(selecting));
     }
 };
 
 // a[k] *= tile[k] over one whole tile of L amplitudes, its phases split as
-// in PhaseTiles::parts: on registers of 32 bytes, each takes one swap of its
+// in SplitRegisters: on registers of 32 bytes, each takes one swap of its
 // parts, a product and a fused multiply-add.
 template <std::uint64_t L, typename T>
 [[gnu::always_inline]] inline void phase_tile(std::complex<T>* a, const T* parts) {
-    constexpr std::size_t kLanes = 32 / sizeof(T);
-    typedef T Register __attribute__((vector_size(32), aligned(sizeof(T))));
-    using Index = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
-    typedef Index Mask __attribute__((vector_size(32)));
-    static_assert(2 * L % kLanes == 0, "a tile fills whole registers");
-    Mask swap;
-    for (std::size_t l = 0; l < kLanes; ++l) swap[l] = static_cast<Index>(l ^ 1);
+    using R = SplitRegisters<T>;
+    static_assert(2 * L % R::kLanes == 0, "a tile fills whole registers");
     T* x = reinterpret_cast<T*>(a);
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < 2 * L; i += kLanes) {
-        Register v, re, im;
-        std::memcpy(&v, x + i, sizeof(Register));
-        std::memcpy(&re, parts + i, sizeof(Register));
-        std::memcpy(&im, parts + 2 * L + i, sizeof(Register));
-        const Register out = v * re + __builtin_shuffle(v, swap) * im;
-        std::memcpy(x + i, &out, sizeof(Register));
+    for (std::size_t i = 0; i < 2 * L; i += R::kLanes) {
+        typename R::Register v, swapped, re, im;
+        R::load(v, x + i);
+        R::swap_parts(swapped, v);
+        R::load(re, parts + i);
+        R::load(im, parts + 2 * L + i);
+        R::store(x + i, v * re + swapped * im);
     }
 }
 
@@ -260,6 +261,141 @@ void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::s
     };
     parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
         selected_range(g, tiles.selector, tiles.skipped, begin, end, run);
+    });
+}
+
+// The 2 x 2 blocks of a matrix that changes only targets[0] (bit j of its
+// index the j-th target), for a sweep: the kept targets below kTileQubits
+// number the pairs of a tile of 2^kTileQubits consecutive ones, whose blocks
+// repeat along every segment; the kept targets above select the tile. With
+// no kept target below, a tile is one block. A tile of identity blocks alone
+// is skipped.
+template <typename T>
+struct PairTiles {
+    static constexpr std::size_t kTileQubits = 4;
+    std::uint64_t tile_length = 1;
+    std::vector<Product2x2<T>> products;  // tile v from v * tile_length
+    // Tiles of more than one block, split as for SplitRegisters: tile v from
+    // 16 v tile_length, the entries 00, 01, 10 and 11 in turn.
+    std::vector<T> parts;
+    std::vector<bool> skipped;
+    Selector selector;
+
+    PairTiles(const std::vector<std::size_t>& targets, const std::vector<std::complex<T>>& m) {
+        const std::size_t d = std::size_t{1} << targets.size();
+        std::vector<std::size_t> selecting;
+        for (std::size_t j = 1; j < targets.size(); ++j) {
+            if (targets[j] < kTileQubits) tile_length = std::uint64_t{1} << kTileQubits;
+            else selecting.push_back(targets[j]);
+        }
+        for (std::uint64_t v = 0; v < (std::uint64_t{1} << selecting.size()); ++v) {
+            bool all_identity = true;
+            for (std::uint64_t lane = 0; lane < tile_length; ++lane) {
+                std::size_t r = 0;  // the block's first row: the kept targets' values, shifted past targets[0]
+                for (std::size_t j = 1, s = 0; j < targets.size(); ++j) {
+                    const bool bit = targets[j] < kTileQubits ? ((lane >> targets[j]) & 1) : ((v >> s++) & 1);
+                    r |= std::size_t{bit} << j;
+                }
+                products.push_back({m[r * d + r], m[r * d + r + 1], m[(r + 1) * d + r], m[(r + 1) * d + r + 1]});
+                all_identity = all_identity && is_identity_block(m, d, r, 1);
+            }
+            skipped.push_back(all_identity);
+            if (tile_length > 1) split_tile(products.data() + v * tile_length);
+        }
+        selector = Selector(std::move(selecting));
+    }
+
+private:
+    void split_tile(const Product2x2<T>* tile) {
+        for (const auto entry : {&Product2x2<T>::m00, &Product2x2<T>::m01, &Product2x2<T>::m10, &Product2x2<T>::m11}) {
+            std::vector<std::complex<T>> column;
+            for (std::uint64_t lane = 0; lane < tile_length; ++lane) column.push_back(tile[lane].*entry);
+            SplitRegisters<T>::append_split(parts, column.data(), tile_length);
+        }
+    }
+};
+
+// Each pair (a[k], b[k]) of one whole tile of L pairs times its 2 x 2 block,
+// the blocks split as in PairTiles::parts; each output is added as
+// Product2x2 adds it, so the result is the same to the bit.
+template <std::uint64_t L, typename T>
+[[gnu::always_inline]] inline void pair_tile(std::complex<T>* a, std::complex<T>* b, const T* parts) {
+    using R = SplitRegisters<T>;
+    static_assert(2 * L % R::kLanes == 0, "a tile fills whole registers");
+    T* x = reinterpret_cast<T*>(a);
+    T* y = reinterpret_cast<T*>(b);
+    constexpr std::size_t S = 2 * L;  // from one split entry to the next
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < S; i += R::kLanes) {
+        typename R::Register u, v, us, vs, re00, im00, re01, im01, re10, im10, re11, im11;
+        R::load(u, x + i);
+        R::load(v, y + i);
+        R::swap_parts(us, u);
+        R::swap_parts(vs, v);
+        const T* c = parts + i;
+        R::load(re00, c), R::load(im00, c + S), R::load(re01, c + 2 * S), R::load(im01, c + 3 * S);
+        R::load(re10, c + 4 * S), R::load(im10, c + 5 * S), R::load(re11, c + 6 * S), R::load(im11, c + 7 * S);
+        R::store(x + i, (u * re00 + us * im00) + (v * re01 + vs * im01));
+        R::store(y + i, (u * re10 + us * im10) + (v * re11 + vs * im11));
+    }
+}
+
+// The pairs (a[j], b[j]) for j below `length` times the blocks of `tile`,
+// the first pair's lane in it `lane`: whole tiles on registers (`parts`
+// split as in PairTiles::parts), the pairs before the first and after the
+// last one by one.
+template <typename T>
+[[gnu::always_inline]] inline void tiled_pair_segment(std::complex<T>* a, std::complex<T>* b, std::uint64_t lane,
+                                                      std::uint64_t length, const Product2x2<T>* tile,
+                                                      const T* parts) {
+    constexpr std::uint64_t L = std::uint64_t{1} << PairTiles<T>::kTileQubits;
+    std::uint64_t j = 0;
+    for (; j < length && ((lane + j) & (L - 1)) != 0; ++j) tile[(lane + j) & (L - 1)](a[j], b[j]);
+    for (; j + L <= length; j += L) pair_tile<L>(a + j, b + j, parts);
+    for (; j < length; ++j) tile[(lane + j) & (L - 1)](a[j], b[j]);
+}
+
+// Whether the engine sweeps a block that changes targets[0] alone in tiles
+// of pairs: a kept target lies below PairTiles::kTileQubits, and the changed
+// target, the controls and the kept targets above lie two qubits higher
+// still, so that every segment holds four tiles or more. With shorter
+// segments the dense kernels were as fast.
+inline bool sweeps_pair_tiles(const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls) {
+    constexpr std::size_t kTile = PairTiles<double>::kTileQubits;
+    const auto in_tile = [](std::size_t q) { return q < kTile; };
+    const auto long_segments = [](std::size_t q) { return q >= kTile + 2; };
+    const auto kept_fits = [&](std::size_t q) { return in_tile(q) || long_segments(q); };
+    return targets.size() > 1 && long_segments(targets[0]) &&
+           std::all_of(controls.begin(), controls.end(), long_segments) &&
+           std::all_of(targets.begin() + 1, targets.end(), kept_fits) &&
+           std::any_of(targets.begin() + 1, targets.end(), in_tile);
+}
+
+// The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
+// target) that changes only targets[0]: for each value v of the others, the
+// 2 x 2 block between rows and columns 2v and 2v + 1 acts on targets[0].
+template <typename T>
+void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
+                  const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
+    const PairTiles<T> tiles(targets, m);
+    const GroupLayout g(n, {targets[0]}, controls);
+    const std::uint64_t partner = std::uint64_t{1} << targets[0];
+    // A block to a segment and a tile to a segment are kernels of their own:
+    // compiled as one, the plain loop over pairs read its inputs again after
+    // each store and ran a fifth slower.
+    const auto sweep = [&](auto run) {
+        parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+            selected_range(g, tiles.selector, tiles.skipped, begin, end, run);
+        });
+    };
+    if (tiles.tile_length == 1)
+        return sweep([&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+            pair_run(p + e, p + e + partner, length, tiles.products[v]);
+        });
+    constexpr std::uint64_t kTileParts = 16 << PairTiles<T>::kTileQubits;
+    sweep([&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+        tiled_pair_segment(p + e, p + e + partner, e, length, tiles.products.data() + v * tiles.tile_length,
+                           tiles.parts.data() + kTileParts * v);
     });
 }
 

@@ -113,12 +113,20 @@ void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
 // which skip the zero blocks of the targets kept, are the cheaper while a
 // qubit of the block lies within two qubits of the cache line, and for a
 // three-target block that changes two; on two targets the sweep is the
-// cheaper.
+// cheaper. A block that changes one target well above the lines, chosen by
+// kept targets some of which lie within them, is swept in tiles of pairs
+// (`sweeps_pair_tiles`), which costs less than the vectorised kernels' pass
+// with a kept target inside a register.
 template <typename T>
 bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
                                    std::size_t kept_targets) {
-    if (kept_targets == 0 || !Kernels::selects_by_lines<T>(targets)) return false;
+    if (kept_targets == 0) return false;
     const std::size_t changed = targets.size() - kept_targets;
+    if (changed == 1 && Kernels::sweeps_pair_tiles(targets, controls)) {
+        Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m));
+        return true;
+    }
+    if (!Kernels::selects_by_lines<T>(targets)) return false;
     if (targets.size() >= 3 && is_supported_avx2()) {
         const std::size_t lowest = *std::min_element(targets.begin(), targets.end());
         if ((targets.size() == 3 && changed != 1) || lowest < Kernels::first_selecting_qubit<T>() + 2) return false;
