@@ -265,11 +265,12 @@ void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::s
 }
 
 // The 2 x 2 blocks of a matrix that changes only targets[0] (bit j of its
-// index the j-th target), for a sweep: the kept targets below kTileQubits
-// number the pairs of a tile of 2^kTileQubits consecutive ones, whose blocks
-// repeat along every segment; the kept targets above select the tile. With
-// no kept target below, a tile is one block. A tile of identity blocks alone
-// is skipped.
+// index the j-th target), for a sweep: when `tiled`, the kept targets below
+// kTileQubits number the pairs of a tile of 2^kTileQubits consecutive ones,
+// whose blocks repeat along every segment, and the kept targets above select
+// the tile. Otherwise, or with no kept target below, every kept target
+// selects and a tile is one block. A tile of identity blocks alone is
+// skipped.
 template <typename T>
 struct PairTiles {
     static constexpr std::size_t kTileQubits = 4;
@@ -281,11 +282,12 @@ struct PairTiles {
     std::vector<bool> skipped;
     Selector selector;
 
-    PairTiles(const std::vector<std::size_t>& targets, const std::vector<std::complex<T>>& m) {
+    PairTiles(const std::vector<std::size_t>& targets, const std::vector<std::complex<T>>& m, bool tiled) {
         const std::size_t d = std::size_t{1} << targets.size();
+        const auto in_tile = [&](std::size_t q) { return tiled && q < kTileQubits; };
         std::vector<std::size_t> selecting;
         for (std::size_t j = 1; j < targets.size(); ++j) {
-            if (targets[j] < kTileQubits) tile_length = std::uint64_t{1} << kTileQubits;
+            if (in_tile(targets[j])) tile_length = std::uint64_t{1} << kTileQubits;
             else selecting.push_back(targets[j]);
         }
         for (std::uint64_t v = 0; v < (std::uint64_t{1} << selecting.size()); ++v) {
@@ -293,7 +295,7 @@ struct PairTiles {
             for (std::uint64_t lane = 0; lane < tile_length; ++lane) {
                 std::size_t r = 0;  // the block's first row: the kept targets' values, shifted past targets[0]
                 for (std::size_t j = 1, s = 0; j < targets.size(); ++j) {
-                    const bool bit = targets[j] < kTileQubits ? ((lane >> targets[j]) & 1) : ((v >> s++) & 1);
+                    const bool bit = in_tile(targets[j]) ? ((lane >> targets[j]) & 1) : ((v >> s++) & 1);
                     r |= std::size_t{bit} << j;
                 }
                 products.push_back({m[r * d + r], m[r * d + r + 1], m[(r + 1) * d + r], m[(r + 1) * d + r + 1]});
@@ -355,11 +357,12 @@ template <typename T>
     for (; j < length; ++j) tile[(lane + j) & (L - 1)](a[j], b[j]);
 }
 
-// Whether the engine sweeps a block that changes targets[0] alone in tiles
-// of pairs: a kept target lies below PairTiles::kTileQubits, and the changed
-// target, the controls and the kept targets above lie two qubits higher
-// still, so that every segment holds four tiles or more. With shorter
-// segments the dense kernels were as fast.
+// Whether a block that changes targets[0] alone is swept in tiles of pairs,
+// which the engine then prefers to every dense kernel: a kept target lies
+// below PairTiles::kTileQubits, and the changed target, the controls and
+// the kept targets above lie two qubits higher still, so that every segment
+// holds four tiles or more. With shorter segments the dense kernels were as
+// fast, and other sweeps keep a block to a segment.
 inline bool sweeps_pair_tiles(const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls) {
     constexpr std::size_t kTile = PairTiles<double>::kTileQubits;
     const auto in_tile = [](std::size_t q) { return q < kTile; };
@@ -377,7 +380,7 @@ inline bool sweeps_pair_tiles(const std::vector<std::size_t>& targets, const std
 template <typename T>
 void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
                   const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
-    const PairTiles<T> tiles(targets, m);
+    const PairTiles<T> tiles(targets, m, sweeps_pair_tiles(targets, controls));
     const GroupLayout g(n, {targets[0]}, controls);
     const std::uint64_t partner = std::uint64_t{1} << targets[0];
     // A block to a segment and a tile to a segment are kernels of their own:
