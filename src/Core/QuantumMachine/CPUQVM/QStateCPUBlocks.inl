@@ -122,15 +122,13 @@ bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls
                                    std::size_t kept_targets) {
     if (kept_targets == 0) return false;
     const std::size_t changed = targets.size() - kept_targets;
-    if (changed == 1 && Kernels::sweeps_pair_tiles(targets, controls)) {
-        Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, Kernels::narrow_matrix<T>(m));
-        return true;
-    }
-    if (!Kernels::selects_by_lines<T>(targets)) return false;
-    if (targets.size() >= 3 && is_supported_avx2()) {
+    const auto swept_by_lines = [&] {
+        if (!Kernels::selects_by_lines<T>(targets)) return false;
+        if (targets.size() < 3 || !is_supported_avx2()) return true;
         const std::size_t lowest = *std::min_element(targets.begin(), targets.end());
-        if ((targets.size() == 3 && changed != 1) || lowest < Kernels::first_selecting_qubit<T>() + 2) return false;
-    }
+        return (targets.size() != 3 || changed == 1) && lowest >= Kernels::first_selecting_qubit<T>() + 2;
+    };
+    if (!(changed == 1 && Kernels::sweeps_pair_tiles(targets, controls)) && !swept_by_lines()) return false;
     const std::vector<std::complex<T>> narrow = Kernels::narrow_matrix<T>(m);
     switch (changed) {
         case 1: Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, narrow); return true;
