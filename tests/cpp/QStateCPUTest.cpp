@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 
+#include <omp.h>
+
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 #include "Core/QuantumMachine/CPUQVM/BlockTiles.h"
@@ -720,6 +722,60 @@ TEST(QStateCPUBlocks, PinnedPartsTogetherGiveTheWholePass) {
                                           "qubit 5 of the gate is pinned on this thread.");
     expect_throw_with<std::runtime_error>([] { const Kernels::PinnedQubits again(1u << 6, 0); },
                                           "qubits are already pinned on this thread.");
+}
+
+// A run of blocks of every form on a state large enough to be cut into
+// parts: each block's tables are built once for the qubits the tile pins and
+// serve every part, the pinned values read as each part is applied. The run
+// gives what the blocks give as whole passes, on both register widths.
+TEST(QStateCPUBlocks, ARunPreparedOnceServesEveryPart) {
+    constexpr std::size_t n = 21;
+    std::mt19937_64 rng(2103);
+    std::vector<BlockCall> blocks;
+    std::vector<std::uint64_t> masks;
+    for (const BlockCase& c : block_cases())
+        for (const bool dagger : {false, true}) {
+            blocks.push_back({c.targets, c.controls, flatten(c.matrix(rng)), dagger});
+            std::uint64_t mask = 0;
+            for (const Qubits* qubits : {&c.targets, &c.controls})
+                for (const std::size_t q : *qubits) mask |= std::uint64_t{1} << q;
+            masks.push_back(mask);
+        }
+    const std::vector<Kernels::BlockTile> tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, 2));
+    ASSERT_EQ(tiles.size(), 1u);
+    ASSERT_NE(tiles[0].pinned, 0u);
+
+    const Flat start = to_flat(random_state(n, rng));
+    const int saved = omp_get_max_threads();
+    for (const bool avx2_only : {false, true}) {
+        restrict_simd_to_avx2(avx2_only);
+        QStateCPU<double> whole, parts;
+        whole.init_state(n, start);
+        parts.init_state(n, start);
+        omp_set_num_threads(1);
+        for (const BlockCall& b : blocks) whole.apply_block(b.targets, b.controls, b.matrix, b.dagger);
+        omp_set_num_threads(2);
+        parts.apply_blocks(blocks);
+        double worst = 0;
+        for (std::size_t k = 0; k < start.size(); ++k)
+            worst = std::max(worst, std::abs(parts.current_state()[k] - whole.current_state()[k]));
+        EXPECT_LT(worst, 1e-14) << "AVX2 only " << avx2_only;
+    }
+    restrict_simd_to_avx2(false);
+    omp_set_num_threads(saved);
+}
+
+// Prepared tables serve only the parts of the qubits they were built for.
+TEST(QStateCPUBlocks, APreparedBlockRefusesOtherPinnedQubits) {
+    if (!is_supported_avx2()) GTEST_SKIP() << "no vectorised kernels on this processor";
+    constexpr std::size_t n = 12;
+    std::mt19937_64 rng(12);
+    Flat state = to_flat(random_state(n, rng));
+    const DensePass<double> pass =
+        prepare_dense_block_simd<double>(n, {0, 3, 5}, flatten(random_unitary(8, rng)), {}, 0);
+    const Kernels::PinnedQubits pin(1u << 10, 1u << 10);
+    expect_throw_with<std::runtime_error>([&] { pass(state.data()); },
+                                          "the pinned qubits differ from those the block was prepared for.");
 }
 
 // Runs of blocks are cut where they would touch every qubit left to pin; a

@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,11 +25,24 @@ void restrict_simd_to_avx2(bool avx2_only);
 template <typename T>
 bool uses_64_byte_registers(std::size_t n);
 
+// A pass of a prepared gate over the 2^n amplitudes at its argument.
+template <typename T>
+using DensePass = std::function<void(std::complex<T>*)>;
+
 // The dense matrix m (bit j of its index the j-th target, applied as it is)
 // on 2 to 5 targets of an n-qubit state, to the groups whose controls are
 // all set. m never changes the values of its last `kept_targets` targets (no
 // non-zero entry between indices that differ in them): the kernels skip the
 // zero blocks this leaves. Needs is_supported_avx2().
+//
+// Prepared, the matrix's tables are built once for the qubits pinned on the
+// calling thread (Kernels::PinnedQubits); the pass may then run on any part
+// of the state that pins the same qubits, under any of their values.
+template <typename T>
+DensePass<T> prepare_dense_block_simd(std::size_t n, const std::vector<std::size_t>& targets,
+                                      const std::vector<std::complex<double>>& m,
+                                      const std::vector<std::size_t>& controls, std::size_t kept_targets);
+
 template <typename T>
 void apply_dense_block_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
                             const std::vector<std::complex<double>>& m, std::size_t n,

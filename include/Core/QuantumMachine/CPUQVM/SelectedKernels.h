@@ -106,29 +106,43 @@ bool is_identity_block(const std::vector<std::complex<T>>& m, std::size_t d, std
 // The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
 // target) that changes only targets[0] and targets[1]: for each value v of
 // the others, the 4 x 4 block from row and column 4v acts on those two.
+// Its blocks are split once; each `apply` is one sweep.
 template <typename T>
-void selected_4x4(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
-                  const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
-    const std::size_t d = std::size_t{1} << targets.size();
-    const std::vector<std::uint64_t> offsets = local_offsets({targets[0], targets[1]});
-    std::vector<SplitMatrix<2, T>> matrices;
-    std::vector<bool> skipped;
-    for (std::size_t first = 0; first < d; first += 4) {
-        std::vector<std::complex<T>> block(16);
-        for (std::size_t r = 0; r < 4; ++r)
-            for (std::size_t c = 0; c < 4; ++c) block[r * 4 + c] = m[(first + r) * d + first + c];
-        matrices.push_back(split_matrix<2>(offsets, block.data()));
-        skipped.push_back(is_identity_block(m, d, first, 2));
+class Selected4x4 {
+public:
+    Selected4x4(const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls,
+                const std::vector<std::complex<T>>& m)
+        : changed_{targets[0], targets[1]},
+          controls_(controls),
+          selector_(std::vector<std::size_t>(targets.begin() + 2, targets.end())) {
+        const std::size_t d = std::size_t{1} << targets.size();
+        const std::vector<std::uint64_t> offsets = local_offsets(changed_);
+        for (std::size_t first = 0; first < d; first += 4) {
+            std::vector<std::complex<T>> block(16);
+            for (std::size_t r = 0; r < 4; ++r)
+                for (std::size_t c = 0; c < 4; ++c) block[r * 4 + c] = m[(first + r) * d + first + c];
+            matrices_.push_back(split_matrix<2>(offsets, block.data()));
+            skipped_.push_back(is_identity_block(m, d, first, 2));
+        }
     }
-    const GroupLayout g(n, {targets[0], targets[1]}, controls);
-    const Selector selector(std::vector<std::size_t>(targets.begin() + 2, targets.end()));
-    const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        dense_fixed_run<2, T>(p, e, length, matrices[v]);
-    };
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-        selected_range(g, selector, skipped, begin, end, run);
-    });
-}
+
+    void apply(std::complex<T>* p, std::size_t n) const {
+        const GroupLayout g(n, changed_, controls_);
+        const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+            dense_fixed_run<2, T>(p, e, length, matrices_[v]);
+        };
+        parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+            selected_range(g, selector_, skipped_, begin, end, run);
+        });
+    }
+
+private:
+    std::vector<std::size_t> changed_;
+    std::vector<std::size_t> controls_;
+    std::vector<SplitMatrix<2, T>> matrices_;
+    std::vector<bool> skipped_;
+    Selector selector_;
+};
 
 // Amplitudes in registers of 32 bytes, whole amplitudes to a register, and
 // coefficients split for them: a coefficient's real part in both parts of
@@ -243,26 +257,45 @@ inline bool sweeps_phases(const std::vector<std::size_t>& targets, const std::ve
 
 // The diagonal of phases on the targets under the controls: the amplitude
 // whose target bits read j (bit u the u-th target) times phases[j] where
-// every control is set. One sweep over the state.
+// every control is set. Its tiles are built once; each `apply` is one sweep.
 template <typename T>
-void selected_phases(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
-                     const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& phases) {
-    std::vector<std::size_t> qubits = targets;
-    qubits.insert(qubits.end(), controls.begin(), controls.end());
-    const std::uint64_t target_values = std::uint64_t{1} << targets.size();
-    const std::uint64_t controls_set = ((std::uint64_t{1} << qubits.size()) - 1) & ~(target_values - 1);
-    std::vector<std::complex<T>> by_value(std::size_t{1} << qubits.size(), T(1));
-    for (std::uint64_t i = 0; i < by_value.size(); ++i)
-        if ((i & controls_set) == controls_set) by_value[i] = phases[i & (target_values - 1)];
-    const PhaseTiles<T> tiles(qubits, by_value);
-    const GroupLayout g(n, {}, {});
-    const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        tiled_phase_segment(p, e, length, tiles, v);
-    };
-    parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-        selected_range(g, tiles.selector, tiles.skipped, begin, end, run);
-    });
-}
+class SelectedPhases {
+public:
+    SelectedPhases(const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls,
+                   const std::vector<std::complex<T>>& phases)
+        : tiles_(qubits(targets, controls), by_value(targets.size(), controls.size(), phases)) {}
+
+    void apply(std::complex<T>* p, std::size_t n) const {
+        const GroupLayout g(n, {}, {});
+        const auto run = [&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+            tiled_phase_segment(p, e, length, tiles_, v);
+        };
+        parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+            selected_range(g, tiles_.selector, tiles_.skipped, begin, end, run);
+        });
+    }
+
+private:
+    static std::vector<std::size_t> qubits(const std::vector<std::size_t>& targets,
+                                           const std::vector<std::size_t>& controls) {
+        std::vector<std::size_t> all = targets;
+        all.insert(all.end(), controls.begin(), controls.end());
+        return all;
+    }
+    // The phase of every value of the targets and controls together (bit u
+    // the u-th of them), 1 where a control is clear.
+    static std::vector<std::complex<T>> by_value(std::size_t targets, std::size_t controls,
+                                                 const std::vector<std::complex<T>>& phases) {
+        const std::uint64_t target_values = std::uint64_t{1} << targets;
+        const std::uint64_t controls_set = ((target_values << controls) - 1) & ~(target_values - 1);
+        std::vector<std::complex<T>> out(std::size_t{1} << (targets + controls), T(1));
+        for (std::uint64_t i = 0; i < out.size(); ++i)
+            if ((i & controls_set) == controls_set) out[i] = phases[i & (target_values - 1)];
+        return out;
+    }
+
+    PhaseTiles<T> tiles_;
+};
 
 // The 2 x 2 blocks of a matrix that changes only targets[0] (bit j of its
 // index the j-th target), for a sweep: when `tiled`, the kept targets below
@@ -377,29 +410,40 @@ inline bool sweeps_pair_tiles(const std::vector<std::size_t>& targets, const std
 // The D x D matrix m (D = 2^targets.size(), bit j of its index the j-th
 // target) that changes only targets[0]: for each value v of the others, the
 // 2 x 2 block between rows and columns 2v and 2v + 1 acts on targets[0].
+// Its tiles are built once; each `apply` is one sweep.
 template <typename T>
-void selected_2x2(std::complex<T>* p, std::size_t n, const std::vector<std::size_t>& targets,
-                  const std::vector<std::size_t>& controls, const std::vector<std::complex<T>>& m) {
-    const PairTiles<T> tiles(targets, m, sweeps_pair_tiles(targets, controls));
-    const GroupLayout g(n, {targets[0]}, controls);
-    const std::uint64_t partner = std::uint64_t{1} << targets[0];
-    // A block to a segment and a tile to a segment are kernels of their own:
-    // compiled as one, the plain loop over pairs read its inputs again after
-    // each store and ran a fifth slower.
-    const auto sweep = [&](auto run) {
-        parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
-            selected_range(g, tiles.selector, tiles.skipped, begin, end, run);
+class Selected2x2 {
+public:
+    Selected2x2(const std::vector<std::size_t>& targets, const std::vector<std::size_t>& controls,
+                const std::vector<std::complex<T>>& m)
+        : changed_(targets[0]), controls_(controls), tiles_(targets, m, sweeps_pair_tiles(targets, controls)) {}
+
+    void apply(std::complex<T>* p, std::size_t n) const {
+        const GroupLayout g(n, {changed_}, controls_);
+        const std::uint64_t partner = std::uint64_t{1} << changed_;
+        // A block to a segment and a tile to a segment are kernels of their
+        // own: compiled as one, the plain loop over pairs read its inputs
+        // again after each store and ran a fifth slower.
+        const auto sweep = [&](auto run) {
+            parallel_groups(g, [&](std::uint64_t begin, std::uint64_t end) {
+                selected_range(g, tiles_.selector, tiles_.skipped, begin, end, run);
+            });
+        };
+        if (tiles_.tile_length == 1)
+            return sweep([&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+                pair_run(p + e, p + e + partner, length, tiles_.products[v]);
+            });
+        constexpr std::uint64_t kTileParts = 16 << PairTiles<T>::kTileQubits;
+        sweep([&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
+            tiled_pair_segment(p + e, p + e + partner, e, length, tiles_.products.data() + v * tiles_.tile_length,
+                               tiles_.parts.data() + kTileParts * v);
         });
-    };
-    if (tiles.tile_length == 1)
-        return sweep([&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-            pair_run(p + e, p + e + partner, length, tiles.products[v]);
-        });
-    constexpr std::uint64_t kTileParts = 16 << PairTiles<T>::kTileQubits;
-    sweep([&](std::uint64_t e, std::uint64_t length, std::uint64_t v) VEXIL3_INLINED {
-        tiled_pair_segment(p + e, p + e + partner, e, length, tiles.products.data() + v * tiles.tile_length,
-                           tiles.parts.data() + kTileParts * v);
-    });
-}
+    }
+
+private:
+    std::size_t changed_;
+    std::vector<std::size_t> controls_;
+    PairTiles<T> tiles_;
+};
 
 }  // namespace Vexil3::Kernels

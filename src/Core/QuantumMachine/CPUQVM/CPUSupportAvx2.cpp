@@ -58,14 +58,18 @@ constexpr std::size_t kMostRunBits = 10;
 
 // The fixed qubits of the group enumeration: targets and controls, every
 // qubit below `lane_bits` and the calling thread's pinned qubits; the
-// control bits at or above `lane_bits` and the pinned values.
+// control bits at or above `lane_bits`. The pinned qubits' values are read
+// when the runs are walked, so that one enumeration serves every part of the
+// state that pins the same qubits.
 struct FixedQubits {
     std::vector<std::size_t> fixed;
     std::uint64_t set_mask = 0;
+    std::uint64_t pinned_mask;
     std::size_t lane_bits;
     std::size_t run_bits;
 
-    FixedQubits(const DenseGate& gate, std::size_t lane_bits) : lane_bits(lane_bits) {
+    FixedQubits(const DenseGate& gate, std::size_t lane_bits)
+        : pinned_mask(Kernels::pinned_qubits().mask), lane_bits(lane_bits) {
         for (std::size_t q = 0; q < lane_bits; ++q) fixed.push_back(q);
         for (std::size_t t : gate.targets) fixed.push_back(t);
         for (std::size_t c : gate.controls) {
@@ -73,12 +77,18 @@ struct FixedQubits {
             if (c >= lane_bits) set_mask |= std::uint64_t{1} << c;
         }
         Kernels::add_pinned_qubits(gate.n, fixed, set_mask);
+        set_mask &= ~pinned_mask;
         std::sort(fixed.begin(), fixed.end());
         fixed.erase(std::unique(fixed.begin(), fixed.end()), fixed.end());
         const auto above = std::lower_bound(fixed.begin(), fixed.end(), lane_bits);
         run_bits = std::min((above == fixed.end() ? gate.n : *above) - lane_bits, kMostRunBits);
     }
-    Kernels::Simd::GroupRuns runs() const { return {fixed.data(), fixed.size(), set_mask, run_bits, lane_bits}; }
+    // The runs of the part of the state that the calling thread's pinned
+    // qubits name (the qubits pinned when this was built: `same_pins`).
+    Kernels::Simd::GroupRuns runs() const {
+        return {fixed.data(), fixed.size(), set_mask | Kernels::pinned_qubits().values, run_bits, lane_bits};
+    }
+    bool same_pins() const { return Kernels::pinned_qubits().mask == pinned_mask; }
     std::uint64_t run_count(std::size_t n) const { return (std::uint64_t{1} << (n - fixed.size())) >> run_bits; }
     std::uint64_t mask() const {
         std::uint64_t m = 0;
@@ -170,7 +180,7 @@ std::optional<ExchangedGate> exchanged_gate(const DenseGate& gate, std::size_t l
 }
 
 // A gate's tables for one register width of Bytes bytes, built once before
-// its pass and shared by the threads: with no target or control inside a
+// its passes and shared by the threads: with no target or control inside a
 // register, or targets there that can be exchanged, the matrix entries and
 // local offsets of the runs kernel; else the register layout and lane-wise
 // table of the lanes kernel.
@@ -321,40 +331,83 @@ template <typename T, std::size_t K>
     dense_at_width<T, K, 64>(p, gate, begin, end);
 }
 
-// The gate prepared once for the register width, then its runs shared by
-// the threads of the pass.
-template <typename T, std::size_t K, std::size_t Bytes, typename Kernel>
-void run_prepared(std::complex<T>* p, const DenseGate& gate, std::uint64_t amplitudes, Kernel kernel) {
-    const PreparedDense<T, K, Bytes> prepared(gate);
-    Kernels::placed_pieces(std::countr_zero(prepared.run_count), amplitudes, gate.n, prepared.fixed.mask(),
+// One pass of a prepared gate over the 2^n amplitudes at p, its runs shared
+// among the threads; the calling thread's pinned qubits must be those it was
+// prepared for.
+template <typename T, typename Prepared, typename Kernel>
+void run_prepared(std::complex<T>* p, const Prepared& prepared, std::size_t n, Kernel kernel) {
+    if (!prepared.fixed.same_pins())
+        VEXIL3_REPORT_ERROR("apply_dense_block_simd",
+                            "the pinned qubits differ from those the block was prepared for.");
+    Kernels::placed_pieces(std::countr_zero(prepared.run_count), std::uint64_t{1} << n, n, prepared.fixed.mask(),
                            prepared.fixed.run_bits,
                            [&](std::uint64_t begin, std::uint64_t end) { kernel(p, prepared, begin, end); });
 }
+
+// use(prepared, kernel): the gate prepared for the register width that its
+// state takes, and the kernel of that width.
+template <typename T, std::size_t K, typename Use>
+auto with_prepared(const DenseGate& gate, Use use) {
+    if (uses_64_byte_registers<T>(gate.n)) return use(PreparedDense<T, K, 64>(gate), &dense_avx512<T, K>);
+    return use(PreparedDense<T, K, 32>(gate), &dense_avx2<T, K>);
+}
 #endif
 
-// The dense matrix m (bit j of its index the j-th listed target) on the
-// targets of every group whose controls are all set; m never changes the
-// last `kept` targets.
-template <std::size_t K, typename T>
-void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
-                      const std::vector<std::complex<double>>& m, bool dagger, std::size_t n,
-                      const std::vector<std::size_t>& controls, const char* function, std::size_t kept = 0) {
+// The dense matrix m (bit j of its index the j-th listed target) on K
+// targets of an n-qubit state under the controls, checked and adjusted for
+// dagger; m never changes the last `kept` targets. None when no group has
+// every control set.
+template <std::size_t K>
+std::optional<DenseGate> checked_gate(const std::vector<std::size_t>& targets,
+                                      const std::vector<std::complex<double>>& m, bool dagger, std::size_t n,
+                                      const std::vector<std::size_t>& controls, const char* function,
+                                      std::size_t kept) {
     constexpr std::size_t D = std::size_t{1} << K;
     if (simd_level() == SimdLevel::None) VEXIL3_REPORT_ERROR(function, "can not use avx2");
     if (targets.size() != K)
         VEXIL3_REPORT_ERROR(function, fmt::format("{} targets given to a {}-target kernel.", targets.size(), K));
-    if (n >= 63 || state.size() != (std::size_t{1} << n))
-        VEXIL3_REPORT_ERROR(function, fmt::format("a state of {} amplitudes is not one of {} qubits.", state.size(), n));
+    if (n >= 63) VEXIL3_REPORT_ERROR(function, fmt::format("a state of {} qubits is too large.", n));
     const Kernels::GroupLayout layout(n, targets, controls);  // checks the qubits
     Kernels::require_matrix_entries(m, D * D, true, function);
-    if (layout.group_count() == 0) return;
+    if (layout.group_count() == 0) return std::nullopt;
+    std::optional<DenseGate> gate(DenseGate{targets, controls, m, n, kept});
+    if (dagger) Kernels::adjoint_in_place(gate->matrix, D);
+    return gate;
+}
 
-    DenseGate gate{targets, controls, m, n, kept};
-    if (dagger) Kernels::adjoint_in_place(gate.matrix, D);
+// The gate's pass, its tables built once for the calling thread's pinned
+// qubits.
+template <std::size_t K, typename T>
+DensePass<T> prepare_dense_simd(const std::vector<std::size_t>& targets, const std::vector<std::complex<double>>& m,
+                                bool dagger, std::size_t n, const std::vector<std::size_t>& controls,
+                                const char* function, std::size_t kept) {
+    [[maybe_unused]] const std::optional<DenseGate> gate =
+        checked_gate<K>(targets, m, dagger, n, controls, function, kept);
 #ifdef VEXIL3_DENSE_SIMD
-    if (uses_64_byte_registers<T>(n))
-        return run_prepared<T, K, 64>(state.data(), gate, layout.amplitude_count(), &dense_avx512<T, K>);
-    run_prepared<T, K, 32>(state.data(), gate, layout.amplitude_count(), &dense_avx2<T, K>);
+    if (gate)
+        return with_prepared<T, K>(*gate, [n](auto prepared, auto kernel) -> DensePass<T> {
+            return [prepared = std::move(prepared), kernel, n](std::complex<T>* p) {
+                run_prepared(p, prepared, n, kernel);
+            };
+        });
+#endif
+    return [](std::complex<T>*) {};
+}
+
+// The gate prepared and run once on a state that must hold 2^n amplitudes.
+template <std::size_t K, typename T>
+void apply_dense_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
+                      const std::vector<std::complex<double>>& m, bool dagger, std::size_t n,
+                      const std::vector<std::size_t>& controls, const char* function, std::size_t kept = 0) {
+    if (n >= 63 || state.size() != (std::size_t{1} << n))
+        VEXIL3_REPORT_ERROR(function, fmt::format("a state of {} amplitudes is not one of {} qubits.", state.size(), n));
+    [[maybe_unused]] const std::optional<DenseGate> gate =
+        checked_gate<K>(targets, m, dagger, n, controls, function, kept);
+#ifdef VEXIL3_DENSE_SIMD
+    if (gate)
+        with_prepared<T, K>(*gate, [&](const auto& prepared, auto kernel) {
+            run_prepared(state.data(), prepared, n, kernel);
+        });
 #endif
 }
 
@@ -393,21 +446,48 @@ void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes& state, Qubits& ta
                         "_five_qubit_gate_simd");
 }
 
+namespace {
+
+// f(K) for a count K of 2 to 5 targets, given as a std::integral_constant.
+template <typename F>
+decltype(auto) on_target_count(std::size_t targets, F f) {
+    switch (targets) {
+        case 2: return f(std::integral_constant<std::size_t, 2>{});
+        case 3: return f(std::integral_constant<std::size_t, 3>{});
+        case 4: return f(std::integral_constant<std::size_t, 4>{});
+        case 5: return f(std::integral_constant<std::size_t, 5>{});
+        default:
+            VEXIL3_REPORT_ERROR("apply_dense_block_simd",
+                                fmt::format("{} targets given to a kernel of 2 to 5 targets.", targets));
+    }
+}
+
+}  // namespace
+
+template <typename T>
+DensePass<T> prepare_dense_block_simd(std::size_t n, const std::vector<std::size_t>& targets,
+                                      const std::vector<std::complex<double>>& m,
+                                      const std::vector<std::size_t>& controls, std::size_t kept_targets) {
+    return on_target_count(targets.size(), [&](auto k) {
+        return prepare_dense_simd<k(), T>(targets, m, false, n, controls, "apply_dense_block_simd", kept_targets);
+    });
+}
+
 template <typename T>
 void apply_dense_block_simd(std::span<std::complex<T>> state, const std::vector<std::size_t>& targets,
                             const std::vector<std::complex<double>>& m, std::size_t n,
                             const std::vector<std::size_t>& controls, std::size_t kept_targets) {
-    constexpr const char* function = "apply_dense_block_simd";
-    switch (targets.size()) {
-        case 2: return apply_dense_simd<2>(state, targets, m, false, n, controls, function, kept_targets);
-        case 3: return apply_dense_simd<3>(state, targets, m, false, n, controls, function, kept_targets);
-        case 4: return apply_dense_simd<4>(state, targets, m, false, n, controls, function, kept_targets);
-        case 5: return apply_dense_simd<5>(state, targets, m, false, n, controls, function, kept_targets);
-        default:
-            VEXIL3_REPORT_ERROR(function, fmt::format("{} targets given to a kernel of 2 to 5 targets.", targets.size()));
-    }
+    on_target_count(targets.size(), [&](auto k) {
+        apply_dense_simd<k()>(state, targets, m, false, n, controls, "apply_dense_block_simd", kept_targets);
+    });
 }
 
+template DensePass<double> prepare_dense_block_simd<double>(std::size_t, const std::vector<std::size_t>&,
+                                                            const std::vector<std::complex<double>>&,
+                                                            const std::vector<std::size_t>&, std::size_t);
+template DensePass<float> prepare_dense_block_simd<float>(std::size_t, const std::vector<std::size_t>&,
+                                                          const std::vector<std::complex<double>>&,
+                                                          const std::vector<std::size_t>&, std::size_t);
 template void apply_dense_block_simd<double>(std::span<std::complex<double>>, const std::vector<std::size_t>&,
                                              const std::vector<std::complex<double>>&, std::size_t,
                                              const std::vector<std::size_t>&, std::size_t);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -58,24 +59,37 @@ std::optional<Kernels::BlockPlan> QStateCPU<T>::_plan_block(const Qubits& target
 
 template <typename T>
 void QStateCPU<T>::_apply_plan(const Kernels::BlockPlan& plan) {
-    if (plan.form == Kernels::BlockPlan::Form::Dense)
-        return _dense_block(plan.targets, plan.controls, plan.matrix, plan.kept_targets);
-    if (Kernels::is_diagonal(plan) && Kernels::sweeps_phases(plan.targets, plan.controls))
-        return Kernels::selected_phases(_data(), m_qubit_num, plan.targets, plan.controls,
-                                        Kernels::narrow_matrix<T>(plan.phases));
-    const Kernels::GroupLayout layout = _layout(plan.targets, plan.controls);
-    Kernels::phased_permutation(_data(), layout, Kernels::local_offsets(plan.targets), plan.sources,
-                                Kernels::narrow_matrix<T>(plan.phases));
+    _with_kernel(plan, false, [](const auto& kernel) { kernel(); });
 }
 
-// Single blocks take a pass each, on the threads as placed; a tile's parts
-// go to the threads one at a time as each finishes its last, and a thread
-// applies every block of the tile to the part it holds. A part's result does
-// not depend on the thread that applies it, and tiles are cut only on states
-// larger than the cores' caches hold together, so no thread would find its
-// parts of the last tile still in its cache: handing parts out as they come
-// keeps a slower core from holding up the rest. A failure in a part is
-// reported once all parts are done.
+// A sweep over the engine's state, its tables built.
+template <typename T>
+template <typename Sweep>
+auto QStateCPU<T>::_sweeping(Sweep sweep) {
+    return [this, sweep = std::move(sweep)] { sweep.apply(_data(), m_qubit_num); };
+}
+
+template <typename T>
+template <typename Use>
+void QStateCPU<T>::_with_kernel(const Kernels::BlockPlan& plan, bool reused, Use use) {
+    if (plan.form == Kernels::BlockPlan::Form::Dense) return _with_dense_kernel(plan, reused, use);
+    std::vector<std::complex<T>> phases = Kernels::narrow_matrix<T>(plan.phases);
+    if (Kernels::is_diagonal(plan) && Kernels::sweeps_phases(plan.targets, plan.controls))
+        return use(_sweeping(Kernels::SelectedPhases<T>(plan.targets, plan.controls, phases)));
+    use([this, &plan, offsets = Kernels::local_offsets(plan.targets), phases = std::move(phases)] {
+        Kernels::phased_permutation(_data(), _layout(plan.targets, plan.controls), offsets, plan.sources, phases);
+    });
+}
+
+// Single blocks take a pass each, on the threads as placed. A tile's blocks
+// are prepared once, for the qubits it pins; then its parts go to the
+// threads one at a time as each finishes its last, and a thread applies every
+// block of the tile to the part it holds. A part's result does not depend on
+// the thread that applies it, and tiles are cut only on states larger than
+// the cores' caches hold together, so no thread would find its parts of the
+// last tile still in its cache: handing parts out as they come keeps a slower
+// core from holding up the rest. A failure in a part is reported once all
+// parts are done.
 template <typename T>
 void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
     if (plans.empty()) return;
@@ -90,13 +104,19 @@ void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
             for (const Kernels::BlockPlan& plan : run) _apply_plan(plan);
             continue;
         }
+        std::vector<std::function<void()>> kernels;
+        {
+            const Kernels::PinnedQubits pins(tile.pinned, 0);  // tables for every part the pins cut
+            for (const Kernels::BlockPlan& plan : run)
+                _with_kernel(plan, true, [&](auto kernel) { kernels.emplace_back(std::move(kernel)); });
+        }
         const std::int64_t parts = std::int64_t{1} << std::popcount(tile.pinned);
         std::exception_ptr failure;
 #pragma omp parallel for num_threads(threads) schedule(dynamic) if (threads > 1)
         for (std::int64_t part = 0; part < parts; ++part) {
             try {
                 const Kernels::PinnedQubits pinned(tile.pinned, Kernels::part_values(std::uint64_t(part), tile.pinned));
-                for (const Kernels::BlockPlan& plan : run) _apply_plan(plan);
+                for (const std::function<void()>& kernel : kernels) kernel();
             } catch (...) {
 #pragma omp critical(vexil3_tile_failure)
                 if (!failure) failure = std::current_exception();
@@ -116,43 +136,50 @@ void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
 // cheaper. A block that changes one target well above the lines, chosen by
 // kept targets some of which lie within them, is swept in tiles of pairs
 // (`sweeps_pair_tiles`), which costs less than the vectorised kernels' pass
-// with a kept target inside a register.
+// with a kept target inside a register. False for the blocks not swept.
 template <typename T>
-bool QStateCPU<T>::_selected_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
-                                   std::size_t kept_targets) {
-    if (kept_targets == 0) return false;
-    const std::size_t changed = targets.size() - kept_targets;
+template <typename Use>
+bool QStateCPU<T>::_with_selected_kernel(const Kernels::BlockPlan& plan, Use& use) {
+    const Qubits& targets = plan.targets;
+    if (plan.kept_targets == 0) return false;
+    const std::size_t changed = targets.size() - plan.kept_targets;
     const auto swept_by_lines = [&] {
         if (!Kernels::selects_by_lines<T>(targets)) return false;
         if (targets.size() < 3 || !is_supported_avx2()) return true;
         const std::size_t lowest = *std::min_element(targets.begin(), targets.end());
         return (targets.size() != 3 || changed == 1) && lowest >= Kernels::first_selecting_qubit<T>() + 2;
     };
-    if (!(changed == 1 && Kernels::sweeps_pair_tiles(targets, controls)) && !swept_by_lines()) return false;
-    const std::vector<std::complex<T>> narrow = Kernels::narrow_matrix<T>(m);
+    if (!(changed == 1 && Kernels::sweeps_pair_tiles(targets, plan.controls)) && !swept_by_lines()) return false;
+    const std::vector<std::complex<T>> narrow = Kernels::narrow_matrix<T>(plan.matrix);
     switch (changed) {
-        case 1: Kernels::selected_2x2(_data(), m_qubit_num, targets, controls, narrow); return true;
-        case 2: Kernels::selected_4x4(_data(), m_qubit_num, targets, controls, narrow); return true;
+        case 1: use(_sweeping(Kernels::Selected2x2<T>(targets, plan.controls, narrow))); return true;
+        case 2: use(_sweeping(Kernels::Selected4x4<T>(targets, plan.controls, narrow))); return true;
         default: return false;
     }
 }
 
-// The matrix as it is (bit j of its index the j-th target) on the vectorised
-// kernels where there is one for its size, else on the general kernels.
+// The matrix as it is (bit j of its index the j-th target): swept where its
+// kept targets allow, else on the vectorised kernels where there is one for
+// its size, else on the general kernels, the matrix narrowed once.
 template <typename T>
-void QStateCPU<T>::_dense_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
-                                std::size_t kept_targets) {
-    if (_selected_block(targets, controls, m, kept_targets)) return;
-    if (targets.size() == 1 || (targets.size() == 2 && kept_targets == 0)) {
-        Matrix copy = m;  // the general kernels take a matrix they may adjust
-        if (targets.size() == 1) return _single_qubit_normal_unitary(targets[0], controls, copy, false);
-        return _double_qubit_normal_unitary(targets[0], targets[1], controls, copy, false);
+template <typename Use>
+void QStateCPU<T>::_with_dense_kernel(const Kernels::BlockPlan& plan, bool reused, Use use) {
+    if (_with_selected_kernel(plan, use)) return;
+    const Qubits& targets = plan.targets;
+    if (targets.size() > 1 && _vectorised(targets.size())) {
+        if (!reused) return use([&] { _dense_simd(targets, plan.controls, plan.matrix, plan.kept_targets); });
+        return use([this, pass = prepare_dense_block_simd<T>(m_qubit_num, targets, plan.matrix, plan.controls,
+                                                             plan.kept_targets)] { pass(_data()); });
     }
-    if (_vectorised(targets.size())) return _dense_simd(targets, controls, m, kept_targets);
-    if (targets.size() > 2) return _apply_dense(targets, controls, m, false);
-    // two 2 x 2 matrices on the first target, the second choosing between them
-    Kernels::dense_fixed<2, T, 1>(_data(), _layout(targets, controls), Kernels::local_offsets(targets),
-                                  Kernels::narrow_matrix<T>(m));
+    use([this, &plan, offsets = Kernels::local_offsets(targets), narrow = Kernels::narrow_matrix<T>(plan.matrix)] {
+        const Kernels::GroupLayout layout = _layout(plan.targets, plan.controls);
+        if (offsets.size() == 2)
+            return Kernels::block_2x2(_data(), layout, 0, offsets[1], narrow[0], narrow[1], narrow[2], narrow[3]);
+        // two 2 x 2 matrices on the first target, the second choosing between them
+        if (offsets.size() == 4 && plan.kept_targets > 0)
+            return Kernels::dense_fixed<2, T, 1>(_data(), layout, offsets, narrow);
+        Kernels::dense(_data(), layout, offsets, narrow);
+    });
 }
 
 // Whether the vectorised dense kernels take a matrix on this many targets:
