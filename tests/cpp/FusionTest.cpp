@@ -415,10 +415,11 @@ TEST(Fusion, FusedAndBlockedProgramsRunAsTheirSource) {
     }
 }
 
-// From 21 qubits on two threads the engine applies runs of a fused
-// program's blocks part by part of the state: the amplitudes are still the
-// source's, evolved or run, and the same as one thread gives by whole
-// passes; the fused program under dagger undoes itself.
+// From 21 qubits on two threads (and from 18 on one) the engine applies runs
+// of a fused program's blocks part by part of the state: the amplitudes are
+// still the source's, evolved or run, on either count of threads, and the
+// same as the blocks give applied one at a time, each by a whole pass; the
+// fused program under dagger undoes itself.
 TEST(Fusion, LargeStatesTakeRunsOfBlocksPartByPart) {
     constexpr size_t n = 21;
     std::mt19937 rng(2121);
@@ -432,20 +433,29 @@ TEST(Fusion, LargeStatesTakeRunsOfBlocksPartByPart) {
         for (const size_t q : gate.qubits()) mask |= std::uint64_t{1} << q;
         masks.push_back(mask);
     }
-    const auto tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, 2));
-    ASSERT_TRUE(std::any_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.end - t.begin > 1; }));
+    for (const int threads : {1, 2}) {
+        const auto tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, threads));
+        ASSERT_TRUE(std::any_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.end - t.begin > 1; }));
+    }
 
     const int saved = omp_get_max_threads();
     const Amplitudes start = random_state(rng, n);
     CPUQVM<double> machine;
     machine.init_state(start);
     omp_set_num_threads(1);
-    const Amplitudes whole_passes = machine.evolve(fused, start);
+    Amplitudes whole_passes = start;
+    for (const QGate& block : fused.gate_operations(false)) {
+        QCircuit one;
+        one.append_gate(block);
+        whole_passes = machine.evolve(one, whole_passes);
+    }
+    const Amplitudes in_parts_one_thread = machine.evolve(fused, start);
     omp_set_num_threads(2);
     const Amplitudes expected = machine.evolve(circuit, start);
     const Amplitudes in_parts = machine.evolve(fused, start);
     EXPECT_LT(distance(in_parts, expected), 1e-12);
     EXPECT_LT(distance(in_parts, whole_passes), 1e-14);
+    EXPECT_LT(distance(in_parts_one_thread, whole_passes), 1e-14);
     machine.set_large_program_path(false);
     machine.run(QProg(fused), 1);
     EXPECT_LT(distance(machine.result().m_final_state, expected), 1e-12);

@@ -792,8 +792,9 @@ TEST(QStateCPUBlocks, TilesCutRunsThatLeaveQubitsAlone) {
 
     // (qubits, bytes per amplitude, threads) -> (pinned count, lowest pinned)
     const std::vector<std::pair<std::array<std::size_t, 3>, std::array<std::size_t, 2>>> shapes = {
-        {{20, 16, 1}, {0, 0}},  {{22, 16, 1}, {0, 0}}, {{23, 16, 1}, {7, 12}}, {{20, 16, 8}, {0, 0}},
-        {{21, 16, 2}, {5, 12}}, {{21, 8, 8}, {0, 0}},  {{22, 8, 8}, {5, 13}},  {{24, 8, 1}, {7, 13}}};
+        {{17, 16, 1}, {0, 0}},  {{18, 16, 1}, {2, 12}}, {{20, 16, 1}, {4, 12}}, {{23, 16, 1}, {7, 12}},
+        {{20, 16, 8}, {0, 0}},  {{21, 16, 2}, {5, 12}}, {{21, 8, 8}, {0, 0}},   {{22, 8, 8}, {5, 13}},
+        {{19, 8, 1}, {2, 13}},  {{24, 8, 1}, {7, 13}}};
     for (const auto& [state, shape] : shapes) {
         const Kernels::TileShape s = Kernels::tile_shape(state[0], state[1], int(state[2]));
         EXPECT_EQ((std::array<std::size_t, 2>{s.count, s.lowest}), shape) << state[0] << " qubits, " << state[2];

@@ -18,14 +18,15 @@ constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 // every kernel a quarter slower).
 constexpr std::size_t kLeastPinnedStride = std::size_t{1} << 16;
 
-// Tiles pay where a block's pass would wait on memory. A core alone streams
-// a state out of the last-level cache about as fast as the kernels compute,
-// so on one thread tiles start above the states such a cache holds whole
-// (above 64 MiB: on 21 and 22 qubits in double precision, fused runs took
-// 1.06 and 1.08 times as long in tiles, on 23 qubits 0.86); threads share
-// that cache's bandwidth, and there tiles start from 32 MiB (on 8 threads
-// 0.95 of the time on 21 qubits, 0.71 on 24, the same on 20).
-constexpr std::size_t kLeastStateBits = 27;
+// Tiles pay where a block's pass would wait on a cache beyond the core's own.
+// On one thread they do from states of 4 MiB, a few parts (fused runs in
+// double precision took 0.91 of the time on 18 to 20 qubits, 0.94 on 21,
+// 0.86 on 23; 0.99 on 17, where a part would be half the state). On several
+// threads the placed passes already keep each thread's share of a small
+// state in its core's cache, which parts handed out to any thread would
+// lose (on 8 threads 1.07 to 1.25 times as long on 18 to 20 qubits): there
+// tiles start from 32 MiB (0.95 on 21 qubits, 0.71 on 24).
+constexpr std::size_t kLeastStateBits = 22;
 constexpr std::size_t kLeastThreadedStateBits = 25;
 
 // The `count` highest qubits of `free`, or 0 when it has fewer.
