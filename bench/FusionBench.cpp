@@ -8,7 +8,9 @@
 // `fused_against_unfused` (threads, qubits), which times the unfused run,
 // fusion with the fused run, and blocking with the blocked run side by side
 // on 20 qubits at one thread and at all threads, and on 22 and 24 qubits at
-// all threads.
+// all threads; beside them, the fused blocks moved where every part of the
+// state stays in a core's cache while they act on it (the least a fused run
+// can take on the machine).
 
 #include <benchmark/benchmark.h>
 
@@ -122,14 +124,46 @@ void blocks_and_run(benchmark::State& state) {
     state.counters["gates_after"] = double(blocks);
 }
 
-// The 20-qubit, 1000-gate run three ways in each iteration, one after the
-// other so that the machine's load weighs on all alike: unfused, fusion then
-// the fused run, collect_nq_blocks(4) then the blocked run. The counters are
-// the medians over the iterations of each time and of its ratio to the
-// unfused run; the second argument is the thread count.
+// The fused circuit's blocks with the same matrices, each moved onto the
+// lowest 16 qubits: its qubits below 8 stay, the others go in order to 8, 9,
+// and so on. The blocks then leave every higher qubit alone, so the engine
+// applies them part by part of 2^16 amplitudes held in a core's cache (in
+// tiles on one thread, each thread's share under placed passes on several):
+// the same arithmetic as the fused run, with no wait on a cache beyond the
+// core's.
+QCircuit moved_into_cache(const QCircuit& fused) {
+    QCircuit moved;
+    for (const QGate& block : fused.gate_operations(false)) {
+        std::vector<size_t> high;
+        for (const size_t q : block.qubits())
+            if (q >= 8) high.push_back(q);
+        std::sort(high.begin(), high.end());
+        const auto move = [&](const std::vector<size_t>& qubits) {
+            std::vector<size_t> out;
+            for (const size_t q : qubits)
+                out.push_back(q < 8 ? q : 8 + size_t(std::find(high.begin(), high.end(), q) - high.begin()));
+            return out;
+        };
+        QGate gate(block.matrix(false), move(block.target_qubits()));
+        if (!block.control_qubits().empty()) gate = gate.control(move(block.control_qubits()));
+        gate.set_dagger(block.is_dagger());
+        moved.append_gate(gate);
+    }
+    return moved;
+}
+
+// The 1000-gate run four ways in each iteration, one after the other so that
+// the machine's load weighs on all alike: unfused, fusion then the fused
+// run, collect_nq_blocks(4) then the blocked run, and the fused blocks moved
+// into the cache (moved_into_cache, fused beforehand). The counters are the
+// medians over the iterations of each time and of its ratio to the unfused
+// run; the arguments are the thread count and the qubits.
 void fused_against_unfused(benchmark::State& state) {
     const auto n = size_t(state.range(1));
     const QCircuit circuit = rotations_and_neighbour_pairs(n, 1000, 3);
+    QCircuit fused_once = circuit;
+    fused_once.fusion();
+    const QCircuit in_cache = moved_into_cache(fused_once);
     const int saved = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(state.range(0)));
     CPUQVM<double> machine;
@@ -140,7 +174,7 @@ void fused_against_unfused(benchmark::State& state) {
         run();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    std::vector<double> unfused, fused, blocked, fused_ratio, blocked_ratio;
+    std::vector<double> unfused, fused, blocked, cached, fused_ratio, blocked_ratio, cached_ratio;
     for (auto _ : state) {
         unfused.push_back(seconds_of([&] { benchmark::DoNotOptimize(machine.evolve(circuit).data()); }));
         fused.push_back(seconds_of([&] {
@@ -152,8 +186,10 @@ void fused_against_unfused(benchmark::State& state) {
             const QCircuit blocks = QProg(circuit).collect_nq_blocks(4).to_circuit();
             benchmark::DoNotOptimize(machine.evolve(blocks).data());
         }));
+        cached.push_back(seconds_of([&] { benchmark::DoNotOptimize(machine.evolve(in_cache).data()); }));
         fused_ratio.push_back(fused.back() / unfused.back());
         blocked_ratio.push_back(blocked.back() / unfused.back());
+        cached_ratio.push_back(cached.back() / unfused.back());
     }
     omp_set_num_threads(saved);
     auto median = [](std::vector<double> v) {
@@ -165,6 +201,8 @@ void fused_against_unfused(benchmark::State& state) {
     state.counters["blocked_ms"] = median(blocked) * 1e3;
     state.counters["fused_vs_unfused"] = median(fused_ratio);
     state.counters["blocked_vs_unfused"] = median(blocked_ratio);
+    state.counters["in_cache_ms"] = median(cached) * 1e3;
+    state.counters["in_cache_vs_unfused"] = median(cached_ratio);
 }
 
 // Seconds of one plain pass over 2^n double amplitudes.
