@@ -126,11 +126,12 @@ void blocks_and_run(benchmark::State& state) {
 
 // The fused circuit's blocks with the same matrices, each moved onto the
 // lowest 16 qubits: its qubits below 8 stay, the others go in order to 8, 9,
-// and so on. The blocks then leave every higher qubit alone, so the engine
-// applies them part by part of 2^16 amplitudes held in a core's cache (in
-// tiles on one thread, each thread's share under placed passes on several):
-// the same arithmetic as the fused run, with no wait on a cache beyond the
-// core's.
+// and so on. The blocks then leave every higher qubit alone: wherever the
+// engine cuts tiles (on one thread, and on several from 32 MiB), it applies
+// them part by part of 2^16 amplitudes held in a core's cache, the same
+// arithmetic as the fused run with no wait on a cache beyond the core's. On
+// several threads below 32 MiB each thread keeps its share under placed
+// passes instead (2 MiB at 20 qubits on 8 threads).
 QCircuit moved_into_cache(const QCircuit& fused) {
     QCircuit moved;
     for (const QGate& block : fused.gate_operations(false)) {

@@ -19,9 +19,9 @@ constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastPinnedStride = std::size_t{1} << 16;
 
 // Tiles pay where a block's pass would wait on a cache beyond the core's own.
-// On one thread they do from states of 4 MiB, a few parts (fused runs in
-// double precision took 0.91 of the time on 18 to 20 qubits, 0.94 on 21,
-// 0.86 on 23; 0.99 on 17, where a part would be half the state). On several
+// On one thread they do from states of 4 MiB, cut into four parts or more
+// (fused runs in double precision took 0.91 to 0.93 of the time on 18 to 20
+// qubits, 0.94 on 21, 0.86 on 23; 0.99 on 17, in two parts). On several
 // threads the placed passes already keep each thread's share of a small
 // state in its core's cache, which parts handed out to any thread would
 // lose (on 8 threads 1.07 to 1.25 times as long on 18 to 20 qubits): there
