@@ -85,11 +85,11 @@ void QStateCPU<T>::_with_kernel(const Kernels::BlockPlan& plan, bool reused, Use
 // are prepared once, for the qubits it pins; then its parts go to the
 // threads one at a time as each finishes its last, and a thread applies every
 // block of the tile to the part it holds. A part's result does not depend on
-// the thread that applies it, and tiles are cut only on states larger than
-// the cores' caches hold together, so no thread would find its parts of the
-// last tile still in its cache: handing parts out as they come keeps a slower
-// core from holding up the rest. A failure in a part is reported once all
-// parts are done.
+// the thread that applies it, and on several threads tiles are cut only on
+// states larger than the cores' caches hold together, so no thread would find
+// its parts of the last tile still in its cache: handing parts out as they
+// come keeps a slower core from holding up the rest. A failure in a part is
+// reported once all parts are done.
 template <typename T>
 void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
     if (plans.empty()) return;
