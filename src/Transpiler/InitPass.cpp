@@ -45,6 +45,7 @@ std::vector<QGate> circuit_form_replacement(const QGate& gate) {
         const std::vector<size_t> q = gate.qubits();
         return toffoli_gates(q[0], q[1], q[2]);
     }
+    if (gate.gate_type() == ECHO || gate.gate_type() == IDLE) return unroll_wide_gate(gate);
     if (gate.gate_type() == ORACLE) {
         QSDecomposition synthesis;
         synthesis.keep_qubit_order = false;

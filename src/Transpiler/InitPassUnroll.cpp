@@ -196,6 +196,14 @@ Gates around_rzz(const WideGate& w, const Gates& before, const Gates& after) {
     return result;
 }
 
+// ECHO and IDLE change no state, so the controls around them change nothing:
+// the gate stays on its target alone, where every later pass takes it.
+Gates on_target_alone(const WideGate& w) {
+    QGate bare = w.gate;
+    bare.clear_control();
+    return {bare};
+}
+
 Gates concat(const Gates& a, const Gates& b) {
     Gates result = a;
     append(result, b);
@@ -239,6 +247,8 @@ const std::unordered_map<int, Rule>& rules() {
           },
           true}},
         {ORACLE, {unroll_oracle, false}},
+        {ECHO, {on_target_alone, false}},
+        {IDLE, {on_target_alone, false}},
         // The Toffoli's first two targets join the controls of an X on the third.
         {TOFFOLI,
          {[](const WideGate& w) {
