@@ -1,6 +1,7 @@
-"""Seeded runs that take the large-program path repeat to the last shot: in
-both precisions, run after run, on one thread or several, and in a fresh
-process whatever that process transpiled before."""
+"""The large-program path: seeded runs repeat to the last shot, in both
+precisions, run after run, on one thread or several, and in a fresh process
+whatever that process transpiled before; ECHO and IDLE under any controls
+run on it."""
 
 import json
 import os
@@ -72,3 +73,17 @@ def test_seeded_runs_repeat_across_runs_processes_and_thread_counts():
         assert one_thread[1][name] == one_thread[0][name], name
         assert three_threads[0][name] == one_thread[0][name], name
         assert three_threads[1][name] == one_thread[0][name], name
+
+
+def test_echo_and_idle_under_two_or_three_controls_run_on_the_path():
+    for kind, parameters in (("ECHO", []), ("IDLE", [4])):
+        for controls in ([0, 3], [0, 3, 5]):
+            inner = vexil3.QCircuit().append(vexil3.create_gate("H", [1], []))
+            inner.append(vexil3.create_gate(kind, [1], parameters))
+            prog = vexil3.QProg(18)
+            for q in controls:
+                prog.append(vexil3.create_gate("X", [q], []))
+            prog.append(inner.control(controls)).measure(1, 0)
+            counts = seeded_counts("CPUQVM", prog, shots=1000)
+            assert set(counts) == {"0", "1"} and sum(counts.values()) == 1000, (kind, controls)
+            assert abs(counts["1"] - 500) < 6 * np.sqrt(250), (kind, controls)
