@@ -17,7 +17,9 @@ public:
     static constexpr unsigned kSeed = 151;
 
     // Scopes may nest and overlap on several threads: the seed is fixed when
-    // the first one opens and set free again when the last one closes.
+    // the first one opens and set free again when the last one closes, also
+    // where a caller had fixed it before with set_synthesis_seed. Synthesis
+    // on other threads meanwhile draws the fixed seed too.
     FixedSynthesisSeed();
     ~FixedSynthesisSeed();
     FixedSynthesisSeed(const FixedSynthesisSeed&) = delete;
