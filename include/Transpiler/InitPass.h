@@ -1,6 +1,7 @@
 #pragma once
 // The first pass of a transpile run: every gate on three or more qubits is
-// unrolled into gates on one or two qubits; narrower gates and barriers stay.
+// unrolled into gates on one or two qubits; narrower gates and barriers stay,
+// and an ECHO or IDLE widened by controls keeps only its target.
 
 #include "Transpiler/TranspilationPass.h"
 
@@ -21,8 +22,9 @@ public:
     // it was.
     void unroll_quantum_circuit(DAGQCircuit& dag) const;
     // Wide gates through the linear-depth decomposition, except an
-    // uncontrolled TOFFOLI (15 gates) and ORACLE (Shannon decomposition of its
-    // full matrix). The result keeps the circuit's other attributes.
+    // uncontrolled TOFFOLI (15 gates), ORACLE (Shannon decomposition of its
+    // full matrix), and ECHO and IDLE (the gate without its controls). The
+    // result keeps the circuit's other attributes.
     QCircuit unroll_quantum_circuit(const QCircuit& circuit) const;
 };
 

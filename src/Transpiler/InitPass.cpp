@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Transpiler/Decomposition.h"
+#include "Transpiler/FixedSynthesisSeed.h"
 #include "Transpiler/InitPass.h"
 #include "Transpiler/MultiControlled.h"
 #include "Transpiler/TwoQubitBasisDecomposer.h"
@@ -45,10 +46,11 @@ std::vector<QGate> circuit_form_replacement(const QGate& gate) {
         const std::vector<size_t> q = gate.qubits();
         return toffoli_gates(q[0], q[1], q[2]);
     }
+    if (gate.gate_type() == ECHO || gate.gate_type() == IDLE) return unroll_wide_gate(gate);
     if (gate.gate_type() == ORACLE) {
         QSDecomposition synthesis;
         synthesis.keep_qubit_order = false;
-        synthesis.two_qubit_decomposer = &TwoQubitBasisDecomposer::getInstance();
+        synthesis.two_qubit_decomposer = &shared_two_qubit_decomposer();
         return synthesis.synthesize_qcircuit(gate.matrix(true), sorted_qubits(gate), QSD, true).gate_operations(false);
     }
     return LinearDepthDecomposition().decompose(gate);

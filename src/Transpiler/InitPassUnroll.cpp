@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "Transpiler/Decomposition.h"
+#include "Transpiler/FixedSynthesisSeed.h"
 #include "Transpiler/InitPass.h"
 #include "Transpiler/MultiControlled.h"
 #include "Transpiler/TwoQubitBasisDecomposer.h"
@@ -139,7 +140,7 @@ std::vector<size_t> sorted(std::vector<size_t> qubits) {
 Gates shannon(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits) {
     QSDecomposition synthesis;
     synthesis.keep_qubit_order = false;
-    synthesis.two_qubit_decomposer = &TwoQubitBasisDecomposer::getInstance();
+    synthesis.two_qubit_decomposer = &shared_two_qubit_decomposer();
     return synthesis.synthesize_qcircuit(matrix, qubits, QSD, true).gate_operations(false);
 }
 
@@ -196,6 +197,14 @@ Gates around_rzz(const WideGate& w, const Gates& before, const Gates& after) {
     return result;
 }
 
+// ECHO and IDLE change no state, so the controls around them change nothing:
+// the gate stays on its target alone, where every later pass takes it.
+Gates on_target_alone(const WideGate& w) {
+    QGate bare = w.gate;
+    bare.clear_control();
+    return {bare};
+}
+
 Gates concat(const Gates& a, const Gates& b) {
     Gates result = a;
     append(result, b);
@@ -239,6 +248,8 @@ const std::unordered_map<int, Rule>& rules() {
           },
           true}},
         {ORACLE, {unroll_oracle, false}},
+        {ECHO, {on_target_alone, false}},
+        {IDLE, {on_target_alone, false}},
         // The Toffoli's first two targets join the controls of an X on the third.
         {TOFFOLI,
          {[](const WideGate& w) {

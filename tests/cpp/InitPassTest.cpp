@@ -127,6 +127,27 @@ TEST(InitPass, NarrowGatesAndBarriersStay) {
     EXPECT_EQ(transpiler_test::kinds(circuit_unrolled(gates)), transpiler_test::kinds(gates));
 }
 
+// ECHO and IDLE have no unitary and change no state: under any controls,
+// daggered or not, both forms leave the gate on its target alone.
+TEST(InitPass, EchoAndIdleUnderControlsKeepOnlyTheirTarget) {
+    for (const GateType kind : {ECHO, IDLE})
+        for (const Qubits& controls : {Qubits{0, 1}, Qubits{3, 0, 1}})
+            for (const bool dagger : {false, true}) {
+                QGate wide(kind, {2}, {7});
+                wide.add_control_in_place(controls).set_dagger(dagger);
+                const std::vector<QGate> gates = {transpiler_test::gate1(H, 2), wide, transpiler_test::cnot(2, 0)};
+                for (const auto& unrolled : {dag_unrolled(gates), circuit_unrolled(gates)}) {
+                    ASSERT_EQ(unrolled.size(), 3u) << wide.name();
+                    const QGate& kept = unrolled[1];
+                    EXPECT_EQ(kept.gate_type(), kind);
+                    EXPECT_EQ(kept.target_qubits(), Qubits{2});
+                    EXPECT_TRUE(kept.control_qubits().empty());
+                    EXPECT_EQ(kept.parameters(), wide.parameters());
+                    EXPECT_EQ(kept.is_dagger(), dagger);
+                }
+            }
+}
+
 TEST(InitPass, DagFormGateCounts) {
     const QGate x = single_gate(X, 3);
     EXPECT_EQ(dag_unrolled({with_controls(x, {0, 1})}).size(), 15u);

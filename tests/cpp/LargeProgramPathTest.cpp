@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "FusionTestSupport.h"
 #include "RoutingTestSupport.h"
 #include "Core/Noise/QuantumError.h"
@@ -147,6 +149,29 @@ TEST(LargeProgramPath, QftBlocksMatchDirectRuns) {
         }
     for (size_t q = 0; q < 6; ++q) prog.append(QMeasure(Qubit{3 * q + 1}, CBit{0, q}));
     expect_path_matches_direct(prog, 311);
+}
+
+// ECHO and IDLE change no state, so no number of enclosing controls may
+// stop the path: both kinds under 0 to 3 controls, daggered or not, inside a
+// circuit between gates that do act on their target.
+TEST(LargeProgramPath, EchoAndIdleUnderControlsRunAsDirectly) {
+    const std::vector<size_t> all_controls = {0, 3, 5};
+    for (size_t count = 0; count <= all_controls.size(); ++count)
+        for (const bool dagger : {false, true}) {
+            QCircuit inner;
+            inner.append_gate(QGate(H, {1}, {}));
+            inner.append_gate(QGate(ECHO, {1}, {}));
+            inner.append_gate(QGate(RY, {1}, {0.4}));
+            inner.append_gate(QGate(IDLE, {1}, {3}));
+            inner.append_gate(QGate(RX, {1}, {0.3}));
+            if (dagger) inner = inner.dagger();
+            const std::vector<size_t> controls(all_controls.begin(), all_controls.begin() + long(count));
+            QProg prog;
+            for (size_t q = 0; q < kLarge; ++q) prog.append(QGate(RY, {q}, {q == 1 ? 0.0 : 2.4}));
+            prog.append(count ? inner.control(controls) : inner);
+            for (const size_t q : {size_t{1}, size_t{0}, size_t{3}}) prog.append(QMeasure(Qubit{q}, CBit{0, q}));
+            expect_path_matches_direct(prog, 312, fmt::format("{} controls, dagger {}", count, dagger));
+        }
 }
 
 TEST(LargeProgramPath, TakenFromEighteenQubits) {

@@ -7,6 +7,7 @@
 
 #include "Core/QuantumMachine/CPUQVM/SelectedKernels.h"
 #include "GatePassCost.h"
+#include "Transpiler/FixedSynthesisSeed.h"
 #include "Transpiler/Transpiler.h"
 #include "Utils/ErrorReport.h"
 
@@ -63,9 +64,12 @@ bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<siz
 }
 
 // Level-2 transpilation without chip, mapping or basis, then blocks of at
-// most `block_qubits` qubits. Measurements stay in place.
+// most `block_qubits` qubits. Measurements stay in place. The synthesis
+// inside draws from a fixed seed, so a program always becomes the same
+// blocks and seeded runs repeat to the last shot.
 template <typename T>
 QProg transpile_and_block(const QProg& prog, int block_qubits) {
+    const FixedSynthesisSeed repeatable;
     return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits, block_pays_as_matrix<T>);
 }
 

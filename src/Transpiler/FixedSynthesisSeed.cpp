@@ -1,0 +1,53 @@
+#include "Transpiler/FixedSynthesisSeed.h"
+
+#include <cstddef>
+#include <mutex>
+
+#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/TwoQubitWeylDecomposition.h"
+
+namespace Vexil3 {
+
+namespace {
+
+// The number of open scopes, under the lock that also orders the seed's
+// fixing and freeing.
+struct OpenScopes {
+    std::mutex lock;
+    std::size_t count = 0;
+};
+
+OpenScopes& open_scopes() {
+    static OpenScopes scopes;
+    return scopes;
+}
+
+// First called by the first scope, with the seed fixed.
+const TwoQubitBasisDecomposer& repeatable_decomposer() {
+    static const TwoQubitBasisDecomposer decomposer;
+    return decomposer;
+}
+
+}  // namespace
+
+FixedSynthesisSeed::FixedSynthesisSeed() {
+    OpenScopes& scopes = open_scopes();
+    const std::lock_guard<std::mutex> guard(scopes.lock);
+    if (scopes.count == 0) set_synthesis_seed(kSeed);
+    repeatable_decomposer();
+    ++scopes.count;
+}
+
+FixedSynthesisSeed::~FixedSynthesisSeed() {
+    OpenScopes& scopes = open_scopes();
+    const std::lock_guard<std::mutex> guard(scopes.lock);
+    if (--scopes.count == 0) clear_synthesis_seed();
+}
+
+const TwoQubitBasisDecomposer& shared_two_qubit_decomposer() {
+    OpenScopes& scopes = open_scopes();
+    const std::lock_guard<std::mutex> guard(scopes.lock);
+    return scopes.count ? repeatable_decomposer() : TwoQubitBasisDecomposer::getInstance();
+}
+
+}  // namespace Vexil3
