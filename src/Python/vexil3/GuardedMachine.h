@@ -10,6 +10,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "Core/QuantumMachine/QResult.h"
+
 namespace vexil3_python {
 
 template <typename Machine>
@@ -25,6 +27,9 @@ public:
         const std::lock_guard lock(m_mutex);
         return std::forward<Body>(body)(static_cast<Machine&>(*this));
     }
+
+    // The machine's own record, for a body of `released` to copy from.
+    const Vexil3::QResult& record() const { return this->m_result; }
 
 private:
     std::mutex m_mutex;
