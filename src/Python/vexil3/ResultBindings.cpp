@@ -2,6 +2,7 @@
 // machine's `result()` returns one, so it is registered before the machines.
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,19 +29,25 @@ namespace {
 py::array_t<std::complex<double>> final_state_view(py::object holder) {
     const AmplitudeCopy<double>& amplitudes = holder.cast<const HeldRecord&>().final_state;
     py::array_t<std::complex<double>> view({static_cast<py::ssize_t>(amplitudes.size())}, amplitudes.data(), holder);
-    view.attr("setflags")(py::arg("write") = false);
+    // numpy's PyArray_CLEARFLAGS(view, NPY_ARRAY_WRITEABLE), as pybind11 marks its own read-only arrays.
+    py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
     return view;
 }
 
-std::span<const std::complex<double>> amplitudes_of(const HeldRecord& held) { return held.final_state; }
+// probabilities(record, amplitudes) of the held record. The record never
+// changes once made, so a large final state is read without the interpreter
+// lock; for a small one, giving the lock up would cost more than the pass.
+template <typename Probabilities>
+auto probabilities_of(const HeldRecord& held, Probabilities probabilities) {
+    std::optional<py::gil_scoped_release> unlocked;
+    if (held.final_state.size() >= Kernels::kThreadedPassMinimum) unlocked.emplace();
+    return probabilities(held.record, std::span<const std::complex<double>>(held.final_state));
+}
 
 }  // namespace
 
 void bind_results(py::module_& module) {
     using Qubits = std::vector<size_t>;
-    // The record never changes once made, so its probabilities are computed
-    // without the interpreter lock.
-    using Unlocked = py::call_guard<py::gil_scoped_release>;
     py::class_<HeldRecord>(module, "QResult",
                            "What a run leaves: shots, qubit order, final state, classical bits and counts.")
         .def_property_readonly("shots", [](const HeldRecord& held) { return held.record.m_shots; })
@@ -58,18 +65,21 @@ void bind_results(py::module_& module) {
         .def(
             "get_prob_dict",
             [](const HeldRecord& held, const Qubits& qubits) {
-                return get_prob_dict(held.record, amplitudes_of(held), qubits);
+                return probabilities_of(held, [&](const QResult& record, std::span<const std::complex<double>> state) {
+                    return get_prob_dict(record, state, qubits);
+                });
             },
-            py::arg("qubits") = Qubits{}, Unlocked(),
+            py::arg("qubits") = Qubits{},
             "Count frequencies when the run had shots, else the final state's probabilities over the qubits "
             "(empty: the run's qubits), the last listed qubit first in each key.")
         .def(
             "get_prob_list",
             [](const HeldRecord& held, const Qubits& qubits) {
-                return get_prob_list(held.record, amplitudes_of(held), qubits);
+                return probabilities_of(held, [&](const QResult& record, std::span<const std::complex<double>> state) {
+                    return get_prob_list(record, state, qubits);
+                });
             },
-            py::arg("qubits") = Qubits{}, Unlocked(),
-            "The same as a list indexed by outcome (empty: every qubit of the final state).")
+            py::arg("qubits") = Qubits{}, "The same as a list indexed by outcome (empty: every qubit of the final state).")
         .def("__repr__", [](const HeldRecord& held) {
             const std::map<std::string, size_t> counts(held.record.m_counts.begin(), held.record.m_counts.end());
             return fmt::format("QResult(shots={}, counts={})", held.record.m_shots, counts);
