@@ -1,8 +1,10 @@
 #pragma once
 // Bulk copies between numpy arrays and contiguous library buffers, shared by
 // both extension modules. Every array made here is new, C-ordered and owns its
-// memory; nothing shares storage with a library object. Copies of a million
-// elements or more run on the engine's threads.
+// memory; nothing shares storage with a library object. Large copies run on
+// the engine's threads: in array_from from a million elements (the caller
+// holds the interpreter lock throughout), in array_copied_unlocked from 2^14
+// (without the lock).
 
 #include <algorithm>
 #include <complex>
