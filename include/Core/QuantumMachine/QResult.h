@@ -39,8 +39,10 @@ std::vector<double> get_prob_list(const QResult& record, std::span<const std::co
                                   const std::vector<size_t>& qubits);
 
 // A copy of the record whose amplitudes are copied as one pass on the
-// engine's threads into fresh storage: what the machines hand out as their
-// result.
+// engine's threads into fresh storage (which std::vector first zeroes on the
+// calling thread, copy_state): what the machines hand out as their result.
+// The Python module copies the amplitudes into storage of its own instead,
+// written once.
 QResult copied_record(const QResult& record);
 
 }  // namespace Vexil3
