@@ -1,16 +1,22 @@
 #pragma once
 // Bulk copies between numpy arrays and contiguous library buffers, shared by
 // both extension modules. Every array made here is new, C-ordered and owns its
-// memory; nothing shares storage with a library object.
+// memory; nothing shares storage with a library object. Large copies run on
+// the engine's threads: in array_from from a million elements (the caller
+// holds the interpreter lock throughout), in array_copied_unlocked from 2^14
+// (without the lock).
 
 #include <algorithm>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+
+#include "Core/QuantumMachine/CPUQVM/PassScheduling.h"
 
 namespace vexil3_numpy {
 
@@ -21,7 +27,25 @@ using ComplexArray = pybind11::array_t<std::complex<T>>;
 template <typename T>
 ComplexArray<T> array_from(const std::complex<T>* data, std::vector<pybind11::ssize_t> shape) {
     ComplexArray<T> array(std::move(shape));
-    std::copy_n(data, array.size(), array.mutable_data());
+    Vexil3::Kernels::copy_in_pieces(data, array.mutable_data(), static_cast<std::uint64_t>(array.size()));
+    return array;
+}
+
+// A new one-dimensional array of the `count` amplitudes at `data`, for a
+// caller that does not hold the interpreter lock: it takes the lock only to
+// allocate the array, whose elements numpy leaves unwritten, and copies
+// without it on the threads of a pass over `count` amplitudes, so that other
+// Python threads run meanwhile. Nothing else may change `data` meanwhile.
+template <typename T>
+ComplexArray<T> array_copied_unlocked(const std::complex<T>* data, std::size_t count) {
+    std::complex<T>* out = nullptr;
+    ComplexArray<T> array = [&] {
+        const pybind11::gil_scoped_acquire acquire;
+        ComplexArray<T> made(static_cast<pybind11::ssize_t>(count));
+        out = made.mutable_data();
+        return made;
+    }();
+    Vexil3::Kernels::copy_in_pieces(data, out, count, Vexil3::Kernels::kThreadedPassMinimum);
     return array;
 }
 

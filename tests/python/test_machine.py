@@ -84,7 +84,8 @@ def test_result_is_a_read_only_copy():
         with pytest.raises(AttributeError):
             setattr(result, name, None)
     result.counts["00"] = 99
-    result.final_state[0] = 7
+    with pytest.raises(ValueError):
+        result.final_state[0] = 7
     assert machine.result().counts.get("00", 0) != 99 and machine.result().final_state[0] != 7
     machine.run(vexil3.QProg().append(gate("X", [0])).measure(0, 0), 3)
     assert result.shots == 10 and machine.result().counts == {"1": 3}
@@ -100,6 +101,37 @@ def test_final_state_is_read_over_the_records_own_amplitudes():
     del result  # the array keeps the record alive
     machine.run(vexil3.QProg().append(gate("X", [0])).append(gate("I", [1])), 0)
     np.testing.assert_allclose(np.abs(state) ** 2, [0.5, 0, 0, 0.5], atol=1e-12)
+
+
+@pytest.mark.parametrize("write", [
+    lambda a: a.__setitem__(0, 42),
+    lambda a: a.__imul__(2),
+    lambda a: np.copyto(a, 0),
+    lambda a: a.setflags(write=True),
+], ids=["item", "in-place product", "copyto", "writeable again"])
+def test_final_state_is_read_only_and_its_copies_are_not(write):
+    machine = vexil3.CPUQVM()
+    machine.run(bell_program(), 0)
+    result = machine.result()
+    state = result.final_state
+    assert not state.flags.writeable
+    with pytest.raises(ValueError):
+        write(state)
+    # Neither this read, the next one, nor the record's probabilities changed.
+    amplitude = np.sqrt(0.5)
+    np.testing.assert_array_equal(result.final_state, [amplitude, 0, 0, amplitude])
+    np.testing.assert_allclose(result.get_prob_list(), [0.5, 0, 0, 0.5], atol=1e-15)
+    copy = np.array(result.final_state)
+    assert copy.flags.writeable and not np.shares_memory(copy, state)
+    copy *= 2
+    np.testing.assert_array_equal(result.final_state, [amplitude, 0, 0, amplitude])
+
+
+def test_final_state_of_a_record_without_amplitudes_is_empty_and_read_only():
+    machine = vexil3.MPSQVM()
+    machine.run(bell_program(), 10)
+    state = machine.result().final_state
+    assert state.shape == (0,) and state.dtype == np.complex128 and not state.flags.writeable
 
 
 def sampled_run(machine):
@@ -312,6 +344,62 @@ def test_evolve_returns_new_arrays_and_init_state_takes_lists():
     assert machine.current_state()[3] == 1
     # The given amplitudes replace the leading ones: [1, 0, 0, 1], then X on qubit 0.
     np.testing.assert_array_equal(machine.evolve(vexil3.QCircuit().append(gate("X", [0])), [1, 0]), [0, 1, 1, 0])
+
+
+def random_state(rng, n, dtype=np.complex128):
+    state = rng.standard_normal(1 << n) + 1j * rng.standard_normal(1 << n)
+    return (state / np.linalg.norm(state)).astype(dtype)
+
+
+def apply_one_qubit(state, matrix, qubit):
+    """The matrix on one qubit of a state, qubit q being bit q of the index, through numpy's axes."""
+    n = state.size.bit_length() - 1
+    tensor = np.moveaxis(state.reshape((2,) * n), n - 1 - qubit, 0)
+    return np.moveaxis(np.tensordot(matrix, tensor, axes=1), 0, n - 1 - qubit).reshape(-1)
+
+
+HADAMARD = np.array([[1, 1], [1, -1]]) / np.sqrt(2)
+
+
+@pytest.mark.parametrize("machine_class, dtype, tolerance", [
+    (vexil3.CPUQVM, np.complex128, 1e-12), (vexil3.CPUQVMFloat, np.complex64, 1e-5)])
+def test_state_copies_hold_the_engines_amplitudes(machine_class, dtype, tolerance):
+    """States of 2^17 amplitudes, copied in and out on the engine's threads, against numpy's own products."""
+    n = 17
+    rng = np.random.default_rng(45)
+    start = random_state(rng, n)
+    machine = machine_class()
+    machine.init_state(start)
+    machine.run(vexil3.QProg(vexil3.QCircuit().append(gate("X", [3]))), 0)
+    flipped = apply_one_qubit(start, PAULI["X"], 3)
+    np.testing.assert_allclose(machine.result().final_state, flipped, rtol=0, atol=1e-7)
+    current = machine.current_state()
+    assert current.dtype == dtype and current.flags.writeable and current.flags.owndata
+    np.testing.assert_allclose(current, flipped, rtol=0, atol=tolerance)
+    evolved = machine.evolve(vexil3.QCircuit().append(gate("H", [16])).append(gate("H", [0])))
+    expected = apply_one_qubit(apply_one_qubit(flipped, HADAMARD, 16), HADAMARD, 0)
+    np.testing.assert_allclose(evolved, expected, rtol=0, atol=tolerance)
+    other = random_state(rng, n, dtype)
+    evolved = machine.evolve(vexil3.QCircuit().append(gate("Z", [9])), other)
+    np.testing.assert_allclose(evolved, apply_one_qubit(other.astype(complex), PAULI["Z"], 9), rtol=0, atol=tolerance)
+    evolved[0] = 7  # a new array: the engine keeps its amplitudes
+    assert machine.current_state()[0] != 7
+
+
+def test_record_probabilities_of_a_large_state_match_its_amplitudes():
+    n = 17
+    start = random_state(np.random.default_rng(46), n)
+    machine = vexil3.CPUQVM()
+    machine.init_state(start)
+    machine.run(vexil3.QProg(), 0)
+    result = machine.result()
+    np.testing.assert_array_equal(result.final_state, start)
+    probabilities = np.abs(start) ** 2
+    np.testing.assert_allclose(result.get_prob_list(), probabilities, rtol=1e-12, atol=0)
+    by_qubits_3_and_0 = probabilities.reshape((2,) * n).sum(axis=tuple(a for a in range(n) if a not in (n - 4, n - 1)))
+    dictionary = result.get_prob_dict([3, 0])  # keys: qubit 0 first, then qubit 3
+    for key, p in dictionary.items():
+        assert p == pytest.approx(by_qubits_3_and_0[int(key[1]), int(key[0])], rel=1e-12)
 
 
 # ---- noise models and quantum errors -----------------------------------------

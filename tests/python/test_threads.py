@@ -132,3 +132,45 @@ def test_one_machine_shared_by_threads_serves_one_call_at_a_time():
     # read is one whole run's.
     for state in read:
         assert any(same(state, expected) for expected in states)
+
+
+def test_seed_calls_and_state_copies_complete_while_another_thread_runs():
+    """A long sampling run and a long evolution hold their machines while another thread reseeds and
+    copies states in and out of its own machine, and a third reads the running machine (served after
+    the run); every call returns what it returns on one thread."""
+    shots = 400_000
+    sampling = vexil3.QProg()
+    for q in range(3):
+        sampling.append(gate("H", [q]))
+    for q in range(3):
+        sampling.measure(q, q)
+    rng = np.random.default_rng(11)
+    wide = random_circuit(rng, 20, 4)
+    running, evolving, copying = vexil3.CPUQVM(), vexil3.CPUQVM(), vexil3.CPUQVMFloat()
+    evolving.run(vexil3.QProg(wide), 0)
+    expected_evolution = np.array(evolving.result().final_state)
+    evolving.run(vexil3.QProg().append(gate("I", [19])), 0)  # |0...0> on 20 qubits
+    running.run(sampling, 1)  # so that a read before the long run finds the same 3 qubits
+    start = (rng.standard_normal(1 << 18) + 1j * rng.standard_normal(1 << 18)).astype(np.complex64)
+    start /= np.linalg.norm(start)
+
+    def reseed_and_copy():
+        for round_ in range(20):
+            vexil3.set_simulation_seed(round_)
+            copying.init_state(start)
+            copying.run(vexil3.QProg(), 0)
+            assert np.array_equal(copying.current_state(), start)
+            assert np.array_equal(copying.result().final_state, start.astype(np.complex128))
+            vexil3.clear_simulation_seed()
+        return True
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        run = pool.submit(lambda: running.run(sampling, shots) or running.result())
+        evolution = pool.submit(lambda: evolving.evolve(wide))
+        copies = pool.submit(reseed_and_copy)
+        read = pool.submit(lambda: running.current_state())
+        assert copies.result(timeout=300)
+        record = run.result(timeout=300)
+        assert sum(record.counts.values()) == shots and set(record.counts) <= {f"{k:03b}" for k in range(8)}
+        assert read.result(timeout=300).shape == (8,)
+        assert same(evolution.result(timeout=300), expected_evolution)

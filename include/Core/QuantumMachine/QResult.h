@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,15 +29,20 @@ public:
     std::vector<std::complex<double>> m_final_state;
     std::map<size_t, bool> m_cbits;
     std::unordered_map<std::string, size_t> m_counts;
-
-private:
-    size_t state_qubits() const;
-    void check_qubits(const std::vector<size_t>& qubits, const char* function) const;
 };
 
+// get_prob_dict and get_prob_list of `record` with `amplitudes` as its final
+// state, for holders that keep a record's amplitudes apart from it.
+std::map<std::string, double> get_prob_dict(const QResult& record, std::span<const std::complex<double>> amplitudes,
+                                            const std::vector<size_t>& qubits);
+std::vector<double> get_prob_list(const QResult& record, std::span<const std::complex<double>> amplitudes,
+                                  const std::vector<size_t>& qubits);
+
 // A copy of the record whose amplitudes are copied as one pass on the
-// engine's threads into fresh storage: what the machines hand out as their
-// result.
+// engine's threads into fresh storage (which std::vector first zeroes on the
+// calling thread, copy_state): what the machines hand out as their result.
+// The Python module copies the amplitudes into storage of its own instead,
+// written once.
 QResult copied_record(const QResult& record);
 
 }  // namespace Vexil3

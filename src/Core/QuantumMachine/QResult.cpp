@@ -15,6 +15,18 @@ namespace Vexil3 {
 
 namespace {
 
+using Amplitudes = std::span<const std::complex<double>>;
+
+size_t state_qubits(Amplitudes amplitudes) {
+    return amplitudes.empty() ? 0 : static_cast<size_t>(std::log2(static_cast<double>(amplitudes.size())));
+}
+
+void check_qubits(Amplitudes amplitudes, const std::vector<size_t>& qubits, const char* function) {
+    const size_t n = state_qubits(amplitudes);
+    for (size_t q : qubits)
+        if (q >= n) VEXIL3_REPORT_ERROR(function, "qubits_list arg error.");
+}
+
 double probability(std::complex<double> a) {
     if (std::isinf(a.real()) || std::isinf(a.imag())) return INFINITY;
     return a.real() * a.real() + a.imag() * a.imag();
@@ -72,39 +84,38 @@ void QResult::record_shot() {
     ++m_counts[text];
 }
 
-size_t QResult::state_qubits() const {
-    return m_final_state.empty() ? 0 : static_cast<size_t>(std::log2(static_cast<double>(m_final_state.size())));
-}
-
-void QResult::check_qubits(const std::vector<size_t>& qubits, const char* function) const {
-    const size_t n = state_qubits();
-    for (size_t q : qubits)
-        if (q >= n) VEXIL3_REPORT_ERROR(function, "qubits_list arg error.");
-}
-
 std::map<std::string, double> QResult::get_prob_dict(const std::vector<size_t>& qubits) const {
+    return Vexil3::get_prob_dict(*this, m_final_state, qubits);
+}
+
+std::vector<double> QResult::get_prob_list(const std::vector<size_t>& qubits) const {
+    return Vexil3::get_prob_list(*this, m_final_state, qubits);
+}
+
+std::map<std::string, double> get_prob_dict(const QResult& record, Amplitudes amplitudes,
+                                            const std::vector<size_t>& qubits) {
     std::map<std::string, double> probs;
-    if (!m_counts.empty()) {
-        for (const auto& [text, count] : m_counts)
-            probs[text] = static_cast<double>(count) / static_cast<double>(m_shots);
+    if (!record.m_counts.empty()) {
+        for (const auto& [text, count] : record.m_counts)
+            probs[text] = static_cast<double>(count) / static_cast<double>(record.m_shots);
         return probs;
     }
-    check_qubits(qubits, "get_prob_dict");
-    const std::vector<size_t>& order = qubits.empty() ? m_qubits : qubits;
-    const BitGather gather(order, m_final_state.size());
-    if (order.size() > state_qubits()) {
+    check_qubits(amplitudes, qubits, "get_prob_dict");
+    const std::vector<size_t>& order = qubits.empty() ? record.m_qubits : qubits;
+    const BitGather gather(order, amplitudes.size());
+    if (order.size() > state_qubits(amplitudes)) {
         // More keys than amplitudes could exist: gather straight into the map.
-        for (size_t i = 0; i < m_final_state.size(); ++i)
-            probs[Utils::convert_uinteger_to_binary(gather(i), order.size())] += probability(m_final_state[i]);
+        for (size_t i = 0; i < amplitudes.size(); ++i)
+            probs[Utils::convert_uinteger_to_binary(gather(i), order.size())] += probability(amplitudes[i]);
         return probs;
     }
     // Sums by outcome in amplitude order, as the map would receive them; keys
     // are made once per outcome that some amplitude reaches.
     std::vector<double> sums(size_t{1} << order.size(), 0.0);
     std::vector<bool> reached(sums.size(), false);
-    for (size_t i = 0; i < m_final_state.size(); ++i) {
+    for (size_t i = 0; i < amplitudes.size(); ++i) {
         const size_t outcome = gather(i);
-        sums[outcome] += probability(m_final_state[i]);
+        sums[outcome] += probability(amplitudes[i]);
         reached[outcome] = true;
     }
     for (size_t outcome = 0; outcome < sums.size(); ++outcome)
@@ -112,33 +123,34 @@ std::map<std::string, double> QResult::get_prob_dict(const std::vector<size_t>& 
     return probs;
 }
 
-std::vector<double> QResult::get_prob_list(const std::vector<size_t>& qubits) const {
-    if (!m_counts.empty()) {
-        const size_t width = m_counts.begin()->first.size();
+std::vector<double> get_prob_list(const QResult& record, Amplitudes amplitudes, const std::vector<size_t>& qubits) {
+    if (!record.m_counts.empty()) {
+        const size_t width = record.m_counts.begin()->first.size();
         if (width >= 31) throw std::length_error("get_prob_list: classical-bit texts of 31 or more bits");
         std::vector<double> probs(size_t{1} << width, 0.0);
-        for (const auto& [text, count] : m_counts) {
+        for (const auto& [text, count] : record.m_counts) {
             if (text.size() != width) throw std::length_error("get_prob_list: classical-bit texts of unequal lengths");
-            probs[text.empty() ? 0 : std::stoul(text, nullptr, 2)] = static_cast<double>(count) / static_cast<double>(m_shots);
+            probs[text.empty() ? 0 : std::stoul(text, nullptr, 2)] =
+                static_cast<double>(count) / static_cast<double>(record.m_shots);
         }
         return probs;
     }
-    check_qubits(qubits, "get_prob_list");
+    check_qubits(amplitudes, qubits, "get_prob_list");
     std::vector<size_t> order = qubits;
     if (order.empty())
-        for (size_t q = 0; q < state_qubits(); ++q) order.push_back(q);
+        for (size_t q = 0; q < state_qubits(amplitudes); ++q) order.push_back(q);
     if (order.size() > 60) throw std::length_error("get_prob_list: more than 60 qubits");
     std::vector<double> probs(size_t{1} << order.size(), 0.0);
-    if (probs.size() == m_final_state.size() && BitGather::is_leading(order)) {
+    if (probs.size() == amplitudes.size() && BitGather::is_leading(order)) {
         // Outcome i is amplitude i alone: every entry is written once, so the
         // pass runs on the engine's threads with the same result.
         Kernels::bulk_pieces(probs.size(), Kernels::kThreadedPassMinimum, [&](std::uint64_t begin, std::uint64_t end) {
-            for (std::uint64_t i = begin; i < end; ++i) probs[i] = probability(m_final_state[i]);
+            for (std::uint64_t i = begin; i < end; ++i) probs[i] = probability(amplitudes[i]);
         });
         return probs;
     }
-    const BitGather gather(order, m_final_state.size());
-    for (size_t i = 0; i < m_final_state.size(); ++i) probs[gather(i)] += probability(m_final_state[i]);
+    const BitGather gather(order, amplitudes.size());
+    for (size_t i = 0; i < amplitudes.size(); ++i) probs[gather(i)] += probability(amplitudes[i]);
     return probs;
 }
 

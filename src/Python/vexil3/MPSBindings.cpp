@@ -11,6 +11,7 @@
 #include "vexil3/ArrayConversions.h"
 #include "vexil3/Bindings.h"
 #include "vexil3/GuardedMachine.h"
+#include "vexil3/HeldRecord.h"
 
 namespace py = pybind11;
 using namespace Vexil3;
@@ -30,13 +31,14 @@ void bind_mps_machine(py::module_& module) {
             "Runs a copy of the program for `shots` shots, noisy when the model is enabled. The record's final "
             "state stays empty.")
         .def(
-            "result", [](Held& held) { return held.released([](MPSQVM& machine) { return machine.result(); }); },
+            "result",
+            [](Held& held) { return held.released([&](MPSQVM&) { return held_record(held.record()); }); },
             "A copy of the last run's record.")
         .def(
             "init_state",
             [](Held& held, const ComplexInput<double>& v) {
-                std::vector<std::complex<double>> amplitudes = amplitudes_from<double>(v);
-                held.released([&](MPSQVM& machine) { machine.init_state(amplitudes); });
+                const auto amplitudes = amplitudes_in<double>(v);
+                held.released([&](MPSQVM& machine) { machine.init_state(copied_amplitudes(amplitudes)); });
             },
             py::arg("v"), "Holds 2^n amplitudes as the initial state of the following runs on n qubits.");
 }
