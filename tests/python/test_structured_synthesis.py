@@ -1,8 +1,9 @@
 """Synthesis of exactly structured unitaries is as exact as that of random ones.
 
 Each matrix is built independently with numpy Kronecker products (qubit q on
-bit q) and goes through `decompose` and through `transpile` at levels 0 to 2
-as one ORACLE; the circuit's unitary must equal it up to a global phase.
+bit q) and goes through `decompose` (with and without basic gates) and through
+`transpile` at levels 0 to 2 as one ORACLE; the circuit's unitary must equal
+it up to a global phase.
 """
 
 import numpy as np
@@ -75,6 +76,10 @@ CASES = {
 }
 
 
+# No translation, and two translations whose rules have short forms at quarter turns.
+BASES = ([], ["U3", "CZ"], ["RX", "RY", "RZ", "CNOT"])
+
+
 def distance_up_to_phase(a, b):
     k = np.unravel_index(np.argmax(np.abs(b)), b.shape)
     rotation = a[k] / b[k]
@@ -93,7 +98,7 @@ def test_structured_unitary_synthesises_exactly(name):
     n = int(np.log2(len(u)))
     assert np.allclose(u @ u.conj().T, np.eye(len(u)), atol=1e-15)
     qubits = list(range(n))
-    results = {"decompose": vexil3.decompose(u, qubits, [])}
+    results = {f"decompose into {basis}": vexil3.decompose(u, qubits, basis) for basis in BASES}
     for level in (0, 1, 2):
         results[f"transpile level {level}"] = vexil3.transpile(
             vexil3.QCircuit().append(vexil3.oracle(qubits, u)), [], {}, level, []
