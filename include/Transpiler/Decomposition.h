@@ -86,7 +86,7 @@ public:
     Eigen::MatrixXcd _mc_unitary(const Eigen::MatrixXcd& V, size_t k, size_t s) const;
     QCircuit _mc_gate(const Eigen::MatrixXcd& M, const std::vector<size_t>& q, const std::vector<size_t>& candidates,
                       size_t target, const std::string& bits) const;
-    // The 2x2 unitary whose row `basis` maps v to |v| |basis>; identity for |v| < 1e-6.
+    // The 2x2 unitary whose row `basis` maps v to |v| |basis>; identity for |v| < 1e-13.
     Eigen::MatrixXcd _unitary(const Eigen::MatrixXcd& v, int basis) const;
     void _update_isometry(const QCircuit& step, const std::vector<size_t>& qubits, Eigen::MatrixXcd& V) const;
 };

@@ -72,7 +72,7 @@ std::string cancellation_map_key(const QGate& gate, int unused, int group, int p
 void task(const DAGQCircuit& dag, const Block2q& block, int index, std::vector<QCircuit>& circuits,
           std::vector<char>& flags);
 // Whether u is a Kronecker product a (x) b of 2x2 unitaries (one singular
-// value of its realignment above 1e-6).
+// value of its realignment above 1e-13).
 bool is_tensor_product(const Eigen::Matrix4cd& u);
 // u ~ a (x) b, a on the high index bit; b has determinant 1.
 void decomposeTensorProduct(const Eigen::Matrix4cd& u, Eigen::Matrix2cd& a, Eigen::Matrix2cd& b);

@@ -51,7 +51,7 @@ std::vector<QGate> translate_rphi_to_u3(const QGate& gate);
 
 // Euler forms of U3(theta, phi, lambda): Z rotations around one or two
 // quarter turns about X (a half turn when theta is pi). The angles are
-// normalised first and the cases 0, pi/2, pi and 3 pi/2 are met within 1e-6.
+// normalised first and the cases 0, pi/2, pi and 3 pi/2 are met within 1e-13.
 // The first returns nothing for a gate that is not U3.
 std::vector<QGate> translate_u3_to_rx_rz(const QGate& gate);    // RX quarter and half turns
 std::vector<QGate> translate_u3_to_rphi_rz(const QGate& gate);  // RPHI(pi/2, 0) and RPHI(pi, 0)

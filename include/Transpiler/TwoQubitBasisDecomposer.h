@@ -58,7 +58,9 @@ public:
     bool supercontrolled_basis = false;
 
 private:
-    // The CZ count with the highest expected fidelity; ties go to fewer gates.
+    // The fewest CZ gates that reproduce coordinates (a, b, c) exactly: a
+    // count below three when the coordinates it cannot reach are all within
+    // 1e-13 of its class, else three.
     int best_basis_count(double a, double b, double c) const;
     std::vector<Eigen::Matrix2cd> factors(int basis_count, const TwoQubitWeylDecomposition& t) const;
 };

@@ -5,9 +5,10 @@
 //   Ud(a, b, c) = exp(i (a XX + b YY + c ZZ)),  pi/4 >= a >= b >= |c|,
 //
 // where in A (x) B the factor A acts on the more significant bit of the 4x4
-// index. Coordinates within a fidelity of 1 - 1e-9 of a special family
-// (identity, SWAP, partial SWAP, controlled, mirror-controlled, fSim) are moved
-// onto it, the local factors rearranged to match.
+// index. Coordinates that lie on a special family (identity, SWAP, partial
+// SWAP, controlled, mirror-controlled, fSim) to within rounding, 1e-13 each,
+// are set onto it exactly, the local factors rearranged to match; coordinates
+// further off keep the general form, so the factors always rebuild U exactly.
 
 #include <array>
 #include <complex>
@@ -34,7 +35,7 @@ public:
     void decompose_matrix(const Eigen::Matrix4cd& m2, Eigen::Matrix4d& real_part, Eigen::Matrix4cd& p,
                           Eigen::Vector4cd& d) const;
 
-    // Whether the coordinates lie within the specialisation fidelity of (a, b, c).
+    // Whether each coordinate lies within 1e-13 of (a, b, c).
     bool _is_close(double a, double b, double c) const;
     // The parameter p of the partial SWAP (p, p, p) nearest to (a, b, c).
     static double _closest_partial_swap(double a, double b, double c);

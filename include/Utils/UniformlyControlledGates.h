@@ -27,7 +27,7 @@ int _matrix_M_entry(int a, int b);
 std::vector<double> _compute_theta(std::vector<double> alpha);
 
 // RZ(angles[x]) (resp. RY) on `target` for control value x: rotations
-// interleaved with exactly 2^k CNOTs, rotations of |theta| <= 1e-10 left out.
+// interleaved with exactly 2^k CNOTs, rotations of |theta| <= 1e-13 left out.
 // The angle list must hold 2^k entries.
 QCircuit ucrz_decomposition(std::vector<size_t> controls, size_t target, std::vector<double> angles);
 QCircuit ucry_decomposition(std::vector<size_t> controls, size_t target, std::vector<double> angles);

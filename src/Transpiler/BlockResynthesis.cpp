@@ -64,7 +64,9 @@ bool is_tensor_product(const Eigen::Matrix4cd& u) {
                 for (int b2 = 0; b2 < 2; ++b2) realigned(2 * b + b2, 2 * a + a2) = u(2 * a + b, 2 * a2 + b2);
     const Eigen::JacobiSVD<Eigen::Matrix4cd> svd(realigned);
     const auto& values = svd.singularValues();
-    return std::count_if(values.data(), values.data() + values.size(), [](double s) { return s > 1e-6; }) == 1;
+    // Operator-Schmidt coefficients beyond the first that are not rounding noise
+    // make u entangling: a product of two factors would miss them.
+    return std::count_if(values.data(), values.data() + values.size(), [](double s) { return s > 1e-13; }) == 1;
 }
 
 void decomposeTensorProduct(const Eigen::Matrix4cd& u, Eigen::Matrix2cd& a, Eigen::Matrix2cd& b) {

@@ -171,7 +171,8 @@ QCircuit IsometryDecomposition::_mc_gate(const Eigen::MatrixXcd& M, const std::v
 Eigen::MatrixXcd IsometryDecomposition::_unitary(const Eigen::MatrixXcd& v, int basis) const {
     const std::complex<double> p = v(0), q = v(1);
     const double r = std::sqrt(std::norm(p) + std::norm(q));
-    if (r < 1e-6) return Eigen::MatrixXcd::Identity(2, 2);
+    // Only a vector of rounding noise is left where it is.
+    if (r < 1e-13) return Eigen::MatrixXcd::Identity(2, 2);
     Eigen::MatrixXcd u(2, 2);
     u.row(basis) << std::conj(p) / r, std::conj(q) / r;
     u.row(1 - basis) << -q / r, p / r;

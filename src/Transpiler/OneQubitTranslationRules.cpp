@@ -22,7 +22,9 @@ double normalize_angle(double x) {
 
 namespace {
 
-constexpr double kAngleTolerance = 1e-6;
+// Angles within rounding of 0, pi/2, pi or 3 pi/2 take the short forms; one
+// further off would move the gate by more than rounding.
+constexpr double kAngleTolerance = 1e-13;
 
 bool near(double value, double target) { return std::abs(value - target) < kAngleTolerance; }
 

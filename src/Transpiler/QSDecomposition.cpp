@@ -22,6 +22,13 @@ namespace {
 using Blocks = std::vector<Eigen::MatrixXcd>;
 using Qubits = std::vector<size_t>;
 
+// Entry-wise distance below which a block counts as the identity: rounding
+// only, so that leaving the block out changes nothing beyond it.
+constexpr double kIdentityTolerance = 1e-13;
+// Off-diagonal entries of the cosine-sine step's triangular factor up to this
+// size are rounding, and are left out.
+constexpr double kTriangularRounding = 1e-14;
+
 bool has_repeats(const Qubits& qubits) { return std::set<size_t>(qubits.begin(), qubits.end()).size() != qubits.size(); }
 
 double arg(std::complex<double> z) { return std::atan2(z.imag(), z.real()); }
@@ -36,6 +43,31 @@ bool is_block_diagonal(const Eigen::MatrixXcd& u) {
         return true;
     };
     return vanishes(u.bottomLeftCorner(u.rows() - h, h)) && vanishes(u.topRightCorner(h, h));
+}
+
+bool strictly_upper_part_within(const Eigen::MatrixXcd& t, double tolerance) {
+    for (Eigen::Index j = 1; j < t.cols(); ++j)
+        for (Eigen::Index i = 0; i < j; ++i)
+            if (std::abs(t(i, j)) > tolerance) return false;
+    return true;
+}
+
+// u10 vr = l1 t with t upper triangular. Its columns from `first` on are those
+// whose sine is at most their cosine; where sines are small, those columns are
+// orthogonal only to rounding in absolute terms, so their block of t is
+// diagonal only to rounding divided by the sine. The SVD of that block,
+// t_b = A S B^H, rotates l1 by A and vr (and l0 with it) by B to make it
+// diagonal: B only mixes columns whose cosines differ by the difference of the
+// squares of their sines, so u00 vr = l0 C still holds to rounding.
+void diagonalise_small_sines(Eigen::Index first, Eigen::MatrixXcd& t, Eigen::MatrixXcd& l1, Eigen::MatrixXcd& l0,
+                             Eigen::MatrixXcd& vr) {
+    const Eigen::Index m = t.rows() - first;
+    if (m < 2 || strictly_upper_part_within(t.bottomRightCorner(m, m), kTriangularRounding)) return;
+    const Eigen::JacobiSVD<Eigen::MatrixXcd> svd(t.bottomRightCorner(m, m), Eigen::ComputeFullU | Eigen::ComputeFullV);
+    l1.rightCols(m) = l1.rightCols(m) * svd.matrixU();
+    l0.rightCols(m) = l0.rightCols(m) * svd.matrixV();
+    vr.rightCols(m) = vr.rightCols(m) * svd.matrixV();
+    t.bottomRightCorner(m, m) = svd.singularValues().cast<std::complex<double>>().asDiagonal();
 }
 
 Qubits all_but_last(const Qubits& q) { return Qubits(q.begin(), q.end() - 1); }
@@ -79,8 +111,9 @@ QCircuit QSDecomposition::synthesize_qcircuit(const Eigen::MatrixXcd& matrix, co
 QCircuit QSDecomposition::_decompose(const Eigen::MatrixXcd& u, const std::vector<size_t>& q) const {
     const Eigen::Index n = u.rows();
     QCircuit result(static_cast<size_t>(std::log2(static_cast<double>(n))));
-    // A 1x1 unitary is a global phase: nothing to emit.
-    if (n == 1 || matrices_close(u, Eigen::MatrixXcd::Identity(n, n), 1e-7)) return result;
+    // A 1x1 unitary is a global phase, and a block that is the identity to
+    // within rounding needs no gate: nothing to emit.
+    if (n == 1 || matrices_close(u, Eigen::MatrixXcd::Identity(n, n), kIdentityTolerance)) return result;
     if (n == 4) {
         result.append_circuit(_two_qubit_leaf(u, q));
         return result;
@@ -121,14 +154,17 @@ void QSDecomposition::_cosine_sine_decomposition(const Eigen::MatrixXcd& u, Eige
     // u00 = l0 C r0 with the cosines ascending.
     Eigen::JacobiSVD<Eigen::MatrixXcd> svd(u00, Eigen::ComputeFullU | Eigen::ComputeFullV);
     l0 = svd.matrixU().rowwise().reverse();
-    const Eigen::MatrixXcd vr = svd.matrixV().rowwise().reverse();
+    Eigen::MatrixXcd vr = svd.matrixV().rowwise().reverse();
     const Eigen::VectorXd gamma = svd.singularValues().reverse();
-    r0 = vr.adjoint();
 
     // u10 vr = l1 T with T diagonal up to rounding; make its diagonal real and non-negative.
     Eigen::HouseholderQR<Eigen::MatrixXcd> qr(u10 * vr);
     l1 = qr.householderQ() * Eigen::MatrixXcd::Identity(h, h);
     Eigen::MatrixXcd t = qr.matrixQR().triangularView<Eigen::Upper>();
+    Eigen::Index small_sines = 0;
+    while (small_sines < h && std::abs(t(small_sines, small_sines)) > gamma(small_sines)) ++small_sines;
+    diagonalise_small_sines(small_sines, t, l1, l0, vr);
+    r0 = vr.adjoint();
     if (h > 0 && t.imag().cwiseAbs().maxCoeff() > 1e-12) {
         for (Eigen::Index j = 0; j < h; ++j) {
             const double g = std::abs(t(j, j));

@@ -1,5 +1,6 @@
 #include "Transpiler/TwoQubitBasisDecomposer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -23,6 +24,9 @@ using cd = std::complex<double>;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kInverseSqrt2 = 0.7071067811865475;
+// A circuit with fewer than three CZ gates is taken only when it leaves out
+// no more than rounding of the target's coordinates.
+constexpr double kExactResidual = 1e-13;
 const cd kI(0, 1);
 
 Matrix2cd matrix2(cd m00, cd m01, cd m10, cd m11) {
@@ -120,17 +124,15 @@ std::vector<std::complex<double>> TwoQubitBasisDecomposer::traces(const TwoQubit
 }
 
 int TwoQubitBasisDecomposer::best_basis_count(double a, double b, double c) const {
-    const std::array<cd, 4> all = basis_traces(a, b, c, basis_decomposition.weyl_b);
-    int best = 0;
-    double best_fidelity = trace_to_fidelity(all[0]);
-    for (int k = 1; k < 4; ++k) {
-        const double fidelity = trace_to_fidelity(all[k]);
-        if (fidelity > best_fidelity) {
-            best = k;
-            best_fidelity = fidelity;
-        }
-    }
-    return best;
+    // The coordinate differences behind T0..T2: what the circuits with 0, 1
+    // and 2 CZ gates leave out. (Their fidelities reach 1 in floating point
+    // for differences up to some 1e-8, too coarse to tell exact from close.)
+    const double residual[3][3] = {{a, b, c}, {kPi / 4 - a, basis_decomposition.weyl_b - b, c}, {0, 0, c}};
+    for (int k = 0; k < 3; ++k)
+        if (std::max({std::abs(residual[k][0]), std::abs(residual[k][1]), std::abs(residual[k][2])}) <=
+            kExactResidual)
+            return k;
+    return 3;
 }
 
 std::vector<Eigen::Matrix2cd> TwoQubitBasisDecomposer::decomp0(const TwoQubitWeylDecomposition& t, double) const {

@@ -26,7 +26,9 @@ namespace G = GateUnitaryMatrix;
 constexpr double kPi = std::numbers::pi;
 constexpr double kPi2 = kPi / 2;
 constexpr double kPi4 = kPi / 4;
-constexpr double kSpecializationFidelity = 0.999999999;
+// A family is taken only when the coordinates lie on it to within rounding:
+// moving them by more would change the unitary that the factors rebuild.
+constexpr double kOnFamilyDistance = 1e-13;
 constexpr int kDiagonalisationTries = 100;
 
 std::atomic<bool> has_fixed_seed{false};
@@ -375,7 +377,7 @@ void TwoQubitWeylDecomposition::decompose_matrix(const Eigen::Matrix4cd& m2, Eig
 }
 
 bool TwoQubitWeylDecomposition::_is_close(double a, double b, double c) const {
-    return trace_to_fidelity(weyl_trace(weyl_a - a, weyl_b - b, weyl_c - c)) >= kSpecializationFidelity;
+    return std::max({std::abs(weyl_a - a), std::abs(weyl_b - b), std::abs(weyl_c - c)}) <= kOnFamilyDistance;
 }
 
 double TwoQubitWeylDecomposition::_closest_partial_swap(double a, double b, double c) {

@@ -18,7 +18,9 @@
 namespace Vexil3 {
 namespace {
 
-constexpr double kRotationCutoff = 1e-10;
+// Rotations below this are rounding noise; leaving out a larger one would
+// change the gate by more than rounding.
+constexpr double kRotationCutoff = 1e-13;
 // 2^30 entries is the largest Gray-code list an int index can hold.
 constexpr size_t kMaxControls = 30;
 

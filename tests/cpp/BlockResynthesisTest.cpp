@@ -46,6 +46,11 @@ TEST(BlockResynthesis, TensorProductTest) {
         EXPECT_LT((kron(a, b) - u).cwiseAbs().maxCoeff(), 1e-12);
         EXPECT_NEAR(std::abs(b.determinant() - 1.0), 0.0, 1e-12);
     }
+    // exp(i 1e-9 XX) entangles, if only a little: a product of two factors
+    // would miss it by 1e-9.
+    const Eigen::Matrix4cd near_product =
+        kron(x, y) * (std::cos(1e-9) * Eigen::Matrix4cd::Identity() + cd(0, std::sin(1e-9)) * kron(pauli_x, pauli_x));
+    EXPECT_FALSE(is_tensor_product(near_product));
 }
 
 TEST(BlockResynthesis, SweepCases) {

@@ -197,4 +197,11 @@ TEST(MakeU4Gate, IdentityUpToPhase) {
     const std::complex<double> phase = std::exp(std::complex<double>(0, 0.8));
     EXPECT_TRUE(is_identity_up_to_phase(phase * Eigen::Matrix2cd::Identity()));
     EXPECT_FALSE(is_identity_up_to_phase(QGate(RZ, {0}, {1e-3}).matrix(true)));
+    // The test is linear in the angle: leaving out a rotation costs at most
+    // about 1e-12, so one of 1e-6 (trace 1 - 1.25e-13) is kept.
+    for (const GateType kind : {RX, RY, RZ}) {
+        EXPECT_FALSE(is_identity_up_to_phase(phase * QGate(kind, {0}, {1e-6}).matrix(true))) << kind;
+        EXPECT_FALSE(is_identity_up_to_phase(phase * QGate(kind, {0}, {4e-12}).matrix(true))) << kind;
+        EXPECT_TRUE(is_identity_up_to_phase(phase * QGate(kind, {0}, {1e-13}).matrix(true))) << kind;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <stdexcept>
 
@@ -32,6 +33,31 @@ TEST(IsometryDecomposition, BothSchemesMapBasisStatesToColumns) {
                 const QCircuit c = isometry_decomposition(iso, qubits, scheme);
                 EXPECT_LT(distance_up_to_phase(prepared_columns(c, qubits, cols), iso), 1e-9)
                     << n << "x" << m << " scheme " << scheme;
+            }
+        }
+}
+
+TEST(IsometryDecomposition, StructuredIsometriesAreExact) {
+    // Columns of permutations and of controlled gates times Hadamards: many
+    // entries vanish exactly, and both schemes still keep every digit.
+    const double r = 1 / std::sqrt(2.0);
+    Dense hadamard_then_cnot(4, 4);
+    hadamard_then_cnot << r, r, 0, 0, 0, 0, r, -r, 0, 0, r, r, r, -r, 0, 0;
+    Dense permutation = Dense::Zero(8, 8);
+    const int images[] = {3, 6, 0, 5, 7, 1, 2, 4};
+    for (int j = 0; j < 8; ++j) permutation(images[j], j) = 1;
+    Dense toffoli_after_rx = Dense::Identity(8, 8);
+    toffoli_after_rx.block(6, 6, 2, 2) << 0, 1, 1, 0;
+    Dense rx = Dense::Identity(8, 8);
+    for (int j = 0; j < 8; j += 2) rx.block(j, j, 2, 2) << r, cd(0, -r), cd(0, -r), r;
+    toffoli_after_rx = toffoli_after_rx * rx;
+    for (const Dense& u : {hadamard_then_cnot, permutation, toffoli_after_rx})
+        for (const Eigen::Index cols : {Eigen::Index{1}, Eigen::Index{2}, u.cols() / 2}) {
+            const Qubits qubits = iota_qubits(size_t(std::log2(double(u.rows()))));
+            for (IsoScheme scheme : {CCD, KNILL}) {
+                const QCircuit c = isometry_decomposition(u.leftCols(cols), qubits, scheme);
+                EXPECT_LT(distance_up_to_phase(prepared_columns(c, qubits, cols), u.leftCols(cols)), 1e-12)
+                    << u.rows() << "x" << cols << " scheme " << scheme;
             }
         }
 }

@@ -106,11 +106,17 @@ TEST(QSDecomposition, StructuredUnitaries) {
 
 TEST(QSDecomposition, SmallAndIdentityInputs) {
     for (Eigen::Index dim : {1, 2, 4, 8, 16})
-        for (DecompositionMode mode : {QSD, CSD})
-            EXPECT_TRUE(synthesize(Dense::Identity(dim, dim) * cd(1 + 1e-8, 0), iota_qubits(size_t(std::log2(dim))), mode)
-                            .gate_operations(false)
-                            .empty())
+        for (DecompositionMode mode : {QSD, CSD}) {
+            const Qubits qubits = iota_qubits(size_t(std::log2(dim)));
+            EXPECT_TRUE(synthesize(Dense::Identity(dim, dim) * cd(1 + 1e-14, 0), qubits, mode).gate_operations(false).empty())
                 << dim;
+            // 1e-9 off the identity is no rounding noise: the rotation is kept.
+            if (dim == 1) continue;
+            Dense near = Dense::Identity(dim, dim);
+            near(dim - 1, dim - 1) = std::polar(1.0, 1e-9);
+            EXPECT_FALSE(synthesize(near, qubits, mode).gate_operations(false).empty()) << dim;
+            EXPECT_LT(distance_up_to_phase(circuit_unitary(synthesize(near, qubits, mode), qubits), near), 1e-13) << dim;
+        }
     EXPECT_TRUE(synthesize(Dense::Constant(1, 1, cd(0, 1)), {}).gate_operations(false).empty());
 
     const Dense one = haar_unitary(2, 3);

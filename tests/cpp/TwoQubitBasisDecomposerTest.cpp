@@ -90,6 +90,23 @@ TEST_F(BasisDecomposer, HaarRandomTargetsTakeThreeCz) {
     }
 }
 
+TEST_F(BasisDecomposer, TargetsJustOffASpecialFamilyAreExact) {
+    // Coordinates 1e-6 to 3e-5 off the identity, controlled, partial SWAP,
+    // SWAP and fSim families (the first is a leaf that the Shannon
+    // decomposition of a Toffoli times RX(pi/2) produced) stay where they are.
+    const double points[][3] = {{kPi / 8, kPi / 8, kPi / 8 - 2.6e-5}, {1e-6, 0, 0},
+                                {kPi / 4 - 1e-6, 0, 0},              {0.3, 0.3, 0.3 - 1e-6},
+                                {kPi / 4, kPi / 4, kPi / 4 - 1e-6},  {0.6, 0.3, -0.3 + 1e-6},
+                                {0.6, 0.6 - 1e-6, 0.2}};
+    std::mt19937_64 rng(24);
+    for (const auto& p : points) {
+        const Matrix4cd u = kron(haar_unitary<2>(rng), haar_unitary<2>(rng)) * ud(p[0], p[1], p[2]) *
+                            kron(haar_unitary<2>(rng), haar_unitary<2>(rng));
+        expect_synthesises(u, {0, 1}, minimum_cz(p[0], p[1], p[2]),
+                           std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]));
+    }
+}
+
 TEST_F(BasisDecomposer, ProductsOfOneQubitGates) {
     // On odd n the low factor is the identity: it is left out, and its phase
     // (+1 or -1 after the split) moves to the high factor, so the circuit

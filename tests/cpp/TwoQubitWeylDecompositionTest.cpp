@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "TestSupport.h"
 #include "Transpiler/TwoQubitWeylDecomposition.h"
 #include "TwoQubitTestSupport.h"
@@ -82,9 +84,10 @@ TEST_F(WeylDecomposition, HaarRandomTargetsFactorInsideTheChamber) {
 }
 
 TEST_F(WeylDecomposition, SpecialFamiliesAndTheirNeighbours) {
-    // Points on each special family, taken just off it by 1e-6 (fidelity
-    // 1 - O(1e-12), inside the 1e-9 tolerance) and dressed with local layers.
-    // Each specialisation leaves the coordinates exactly on its family.
+    // Points on each special family, and taken just off it by 1e-6 (fidelity
+    // 1 - O(1e-12)), dressed with local layers. A point on a family has its
+    // coordinates set exactly onto it; a neighbour keeps its own coordinates,
+    // so that both are rebuilt exactly.
     using W = TwoQubitWeylDecomposition;
     struct Family {
         const char* name;
@@ -118,14 +121,11 @@ TEST_F(WeylDecomposition, SpecialFamiliesAndTheirNeighbours) {
             const TwoQubitWeylDecomposition t(u, 1e-15);
             expect_factors_unitary(t);
             expect_in_chamber(t);
-            EXPECT_TRUE(f.on_family(t)) << f.name << " " << t.weyl_a << " " << t.weyl_b << " " << t.weyl_c;
-            const Matrix4cd v = reconstruct(t);
-            if (off == 0.0) {
-                EXPECT_LT((v - u).cwiseAbs().maxCoeff(), 1e-12) << f.name;
-            } else {
-                EXPECT_GE(gate_fidelity(u, v), 1 - 1e-9) << f.name;
-                EXPECT_LT(std::abs(std::arg((u.adjoint() * v).trace())), 1e-9) << f.name;
-            }
+            if (off == 0.0 || std::string(f.name) == "general")
+                EXPECT_TRUE(f.on_family(t)) << f.name << " " << t.weyl_a << " " << t.weyl_b << " " << t.weyl_c;
+            else
+                EXPECT_FALSE(f.on_family(t)) << f.name << " " << t.weyl_a << " " << t.weyl_b << " " << t.weyl_c;
+            EXPECT_LT((reconstruct(t) - u).cwiseAbs().maxCoeff(), 1e-12) << f.name << " off " << off;
         }
     }
 }

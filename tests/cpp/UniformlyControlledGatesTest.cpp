@@ -125,7 +125,8 @@ TEST(UniformlyControlledRotation, EqualsBlockReference) {
 }
 
 TEST(UniformlyControlledRotation, GateShapes) {
-    EXPECT_TRUE(ucrz_decomposition({}, 0, {1e-11}).gate_operations(false).empty());
+    EXPECT_TRUE(ucrz_decomposition({}, 0, {1e-14}).gate_operations(false).empty());
+    EXPECT_EQ(kinds(ucrz_decomposition({}, 0, {1e-11})), std::vector<GateType>({RZ}));
     EXPECT_EQ(kinds(ucrz_decomposition({}, 0, {0.5})), std::vector<GateType>({RZ}));
     EXPECT_EQ(kinds(ucry_decomposition({}, 0, {0.5})), std::vector<GateType>({RY}));
 

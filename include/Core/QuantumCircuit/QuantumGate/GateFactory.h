@@ -38,7 +38,8 @@ ZyzAngles zyz_angles(const Eigen::Matrix2cd& u);
 // unitary into a gate goes through here.
 QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u);
 
-// Whether a 2x2 unitary is the identity up to a global phase: |1 - |tr M| / 2| < 1e-12.
+// Whether a 2x2 unitary is the identity up to a global phase: |M01|, |M10| and
+// |M00 - M11| / 2 all below 1e-12, so that leaving it out costs at most some 1e-12.
 bool is_identity_up_to_phase(const Eigen::Matrix2cd& m);
 
 }  // namespace Vexil3

@@ -1,5 +1,6 @@
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -128,7 +129,12 @@ QGate make_u4_gate(size_t qubit, const Eigen::Matrix2cd& u) {
 }
 
 bool is_identity_up_to_phase(const Eigen::Matrix2cd& m) {
-    return std::abs(1.0 - std::abs(m(0, 0) + m(1, 1)) / 2.0) < 1e-12;
+    // For m = e^(i a) (cos(t/2) I - i sin(t/2) n.sigma) each of these is at most
+    // |sin(t/2)|, and the largest at least |sin(t/2)| / sqrt(2): a test linear in
+    // the rotation angle. (The trace alone moves with t^2 and would let rotations
+    // of some 1e-6 pass as the identity.)
+    const double off_identity = std::max({std::abs(m(0, 1)), std::abs(m(1, 0)), std::abs(m(0, 0) - m(1, 1)) / 2});
+    return off_identity < 1e-12;
 }
 
 }  // namespace Vexil3
