@@ -2,14 +2,12 @@
 // A scope in which every synthesis draw repeats: while one is open anywhere
 // in the process, each diagonalisation of the two-qubit Weyl decomposition
 // seeds its engine with one fixed value instead of a draw from the system's
-// random device, and the init pass synthesises through a two-qubit
-// decomposer built under that value. The same input then gives the same
-// circuit on every call and in every process, whatever the threads and their
-// timing.
+// random device. TwoQubitBasisDecomposer::getInstance() is built under that
+// value too, so its factors are the same in every process. The same input then
+// gives the same circuit on every call and in every process, whatever the
+// threads and their timing.
 
 namespace Vexil3 {
-
-class TwoQubitBasisDecomposer;
 
 class FixedSynthesisSeed {
 public:
@@ -25,10 +23,5 @@ public:
     FixedSynthesisSeed(const FixedSynthesisSeed&) = delete;
     FixedSynthesisSeed& operator=(const FixedSynthesisSeed&) = delete;
 };
-
-// The decomposer that synthesis shares: while a scope is open, one built
-// once under the fixed seed; otherwise TwoQubitBasisDecomposer::getInstance(),
-// whose factors come from the draw made when it was first used.
-const TwoQubitBasisDecomposer& shared_two_qubit_decomposer();
 
 }  // namespace Vexil3

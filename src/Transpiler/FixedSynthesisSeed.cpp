@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <mutex>
 
-#include "Transpiler/TwoQubitBasisDecomposer.h"
 #include "Transpiler/TwoQubitWeylDecomposition.h"
 
 namespace Vexil3 {
@@ -22,19 +21,12 @@ OpenScopes& open_scopes() {
     return scopes;
 }
 
-// First called by the first scope, with the seed fixed.
-const TwoQubitBasisDecomposer& repeatable_decomposer() {
-    static const TwoQubitBasisDecomposer decomposer;
-    return decomposer;
-}
-
 }  // namespace
 
 FixedSynthesisSeed::FixedSynthesisSeed() {
     OpenScopes& scopes = open_scopes();
     const std::lock_guard<std::mutex> guard(scopes.lock);
     if (scopes.count == 0) set_synthesis_seed(kSeed);
-    repeatable_decomposer();
     ++scopes.count;
 }
 
@@ -42,12 +34,6 @@ FixedSynthesisSeed::~FixedSynthesisSeed() {
     OpenScopes& scopes = open_scopes();
     const std::lock_guard<std::mutex> guard(scopes.lock);
     if (--scopes.count == 0) clear_synthesis_seed();
-}
-
-const TwoQubitBasisDecomposer& shared_two_qubit_decomposer() {
-    OpenScopes& scopes = open_scopes();
-    const std::lock_guard<std::mutex> guard(scopes.lock);
-    return scopes.count ? repeatable_decomposer() : TwoQubitBasisDecomposer::getInstance();
 }
 
 }  // namespace Vexil3

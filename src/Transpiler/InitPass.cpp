@@ -4,7 +4,6 @@
 #include <map>
 
 #include "Transpiler/Decomposition.h"
-#include "Transpiler/FixedSynthesisSeed.h"
 #include "Transpiler/InitPass.h"
 #include "Transpiler/MultiControlled.h"
 #include "Transpiler/TwoQubitBasisDecomposer.h"
@@ -50,7 +49,7 @@ std::vector<QGate> circuit_form_replacement(const QGate& gate) {
     if (gate.gate_type() == ORACLE) {
         QSDecomposition synthesis;
         synthesis.keep_qubit_order = false;
-        synthesis.two_qubit_decomposer = &shared_two_qubit_decomposer();
+        synthesis.two_qubit_decomposer = &TwoQubitBasisDecomposer::getInstance();
         return synthesis.synthesize_qcircuit(gate.matrix(true), sorted_qubits(gate), QSD, true).gate_operations(false);
     }
     return LinearDepthDecomposition().decompose(gate);

@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "Transpiler/Decomposition.h"
-#include "Transpiler/FixedSynthesisSeed.h"
 #include "Transpiler/InitPass.h"
 #include "Transpiler/MultiControlled.h"
 #include "Transpiler/TwoQubitBasisDecomposer.h"
@@ -140,7 +139,7 @@ std::vector<size_t> sorted(std::vector<size_t> qubits) {
 Gates shannon(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits) {
     QSDecomposition synthesis;
     synthesis.keep_qubit_order = false;
-    synthesis.two_qubit_decomposer = &shared_two_qubit_decomposer();
+    synthesis.two_qubit_decomposer = &TwoQubitBasisDecomposer::getInstance();
     return synthesis.synthesize_qcircuit(matrix, qubits, QSD, true).gate_operations(false);
 }
 

@@ -13,6 +13,7 @@
 #include "Core/QuantumCircuit/PauliMatrices.h"
 #include "Core/QuantumCircuit/QuantumGate/GateFactory.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
+#include "Transpiler/FixedSynthesisSeed.h"
 
 namespace Vexil3 {
 
@@ -66,8 +67,13 @@ TwoQubitBasisDecomposer::TwoQubitBasisDecomposer() {
     computeMatrices();
 }
 
+// Built under the fixed synthesis seed, so that the factors every caller
+// shares are the same in every process, whatever was synthesised first.
 const TwoQubitBasisDecomposer& TwoQubitBasisDecomposer::getInstance() {
-    static const TwoQubitBasisDecomposer instance;
+    static const TwoQubitBasisDecomposer instance = [] {
+        const FixedSynthesisSeed repeatable;
+        return TwoQubitBasisDecomposer();
+    }();
     return instance;
 }
 

@@ -111,20 +111,12 @@ TEST(FixedSynthesisSeed, PathTranspilesGiveTheSameGates) {
     EXPECT_TRUE(identical(path_transpile(prog), first));
 }
 
-// Inside a scope synthesis shares a decomposer built under the fixed seed,
-// whatever the process drew for TwoQubitBasisDecomposer::getInstance();
-// outside every scope it shares that instance.
-TEST(FixedSynthesisSeed, ScopesShareADecomposerBuiltUnderTheFixedSeed) {
+// The decomposer every synthesis shares is built under the fixed seed, so its
+// factors do not depend on what the process drew before it was first used.
+TEST(FixedSynthesisSeed, SharedDecomposerIsBuiltUnderTheFixedSeed) {
     const Eigen::Matrix4cd u = synth_test::haar_unitary(4, 12);
     auto gates_of = [&u](const TwoQubitBasisDecomposer& decomposer) { return QProg(decomposer.decompose(u, {3, 5})); };
-    set_synthesis_seed(FixedSynthesisSeed::kSeed);
-    const QProg expected = gates_of(TwoQubitBasisDecomposer());
-    clear_synthesis_seed();
-    {
-        const FixedSynthesisSeed repeatable;
-        const TwoQubitBasisDecomposer& shared = shared_two_qubit_decomposer();
-        EXPECT_NE(&shared, &TwoQubitBasisDecomposer::getInstance());
-        EXPECT_TRUE(identical(gates_of(shared), expected));
-    }
-    EXPECT_EQ(&shared_two_qubit_decomposer(), &TwoQubitBasisDecomposer::getInstance());
+    const TwoQubitBasisDecomposer& shared = TwoQubitBasisDecomposer::getInstance();  // first used outside a scope
+    const FixedSynthesisSeed repeatable;
+    EXPECT_TRUE(identical(gates_of(shared), gates_of(TwoQubitBasisDecomposer())));
 }
