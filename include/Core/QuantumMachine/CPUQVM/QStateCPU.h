@@ -87,8 +87,8 @@ public:
     // out[j] = base + the sum of 2^qubits[t] over the bits t < count set in j, j < n.
     static void load_index(long long base, int count, long long* out, std::size_t n, const Qubits& qubits);
     // The threads a pass over `size` amplitudes uses: OMP_NUM_THREADS or the
-    // hardware's threads, and 1 below 2^14 amplitudes or under a
-    // Kernels::SingleThreadPasses guard.
+    // hardware's threads, and 1 below 2^14 amplitudes or on a thread that
+    // holds a Kernels::SingleThreadPasses or a Kernels::PinnedQubits guard.
     static int _omp_thread_num(std::size_t size);
 
     // ---- one- and two-target gates ----------------------------------------------

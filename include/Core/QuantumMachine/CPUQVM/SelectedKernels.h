@@ -11,7 +11,7 @@
 // needs every qubit of the block above the bits that number the amplitudes
 // of one cache line (`selects_by_lines`); where a vectorised dense kernel is
 // the alternative, the engine sweeps only blocks whose qubits lie two qubits
-// higher still (QStateCPU::apply_block). Selecting qubits within the lowest
+// higher still (choose_block_kernel, BlockKernelChoice.h). Selecting qubits within the lowest
 // lines are the exception: a diagonal's, and the kept targets of a block
 // that changes one, number the places of a tile of 16 amplitudes (or pairs)
 // whose coefficients repeat along every segment.

@@ -4,7 +4,12 @@
 // several qubits pays for the gates it replaces. The figures are medians of
 // BM_GatePasses (bench/LargeProgramPathBench.cpp) on one thread over 20
 // qubits, averaged over target positions; they follow the kernels and are to
-// be taken again when a kernel changes.
+// be taken again when a kernel changes. They were taken on the 8-core Xeon of
+// BlockTiles.h (2 MiB of L2 per core), where a 20-qubit state (16 MiB)
+// outgrows the core's caches. Being ratios to one pass over the same state,
+// and every kernel priced here being bound by the same memory traffic, they
+// change little with the machine; a figure off elsewhere costs a block
+// choice, never a result.
 
 #include <cstddef>
 #include <vector>
