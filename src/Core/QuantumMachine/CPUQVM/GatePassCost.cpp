@@ -46,7 +46,7 @@ constexpr std::array<double, 6> kDensePasses = {0.0, 1.15, 1.25, 1.9, 3.55, 7.3}
 
 // Blocks run as sweeps (SelectedKernels.h): a diagonal, with and without
 // qubits inside a cache line, and a 2 x 2 or 4 x 4 matrix on one or two
-// qubits chosen by the others, every qubit above the cache lines.
+// qubits chosen by the others (BlockKernel::SweptPairs and SweptQuads).
 constexpr double kSweptDiagonalPasses = 0.8;
 constexpr double kSweptDiagonalInLinesPasses = 1.4;
 constexpr std::array<double, 3> kSweptChangedPasses = {0.0, 1.2, 2.0};  // by the qubits changed
