@@ -822,6 +822,9 @@ TEST(QStateCPUBlocks, TileThresholdsFollowTheCaches) {
     for (const auto& [caches, expected] : table)
         EXPECT_EQ(Kernels::tile_thresholds(caches), expected)
             << caches.second_level_bytes << " bytes, " << caches.second_level_caches << " caches";
+    // The engine's thresholds are those of the caches the system reports, read once.
+    EXPECT_EQ(&Kernels::machine_caches(), &Kernels::machine_caches());
+    EXPECT_EQ(Kernels::machine_tile_thresholds(), Kernels::tile_thresholds(Kernels::machine_caches()));
     // With another machine's thresholds the same state is cut otherwise.
     const Kernels::TileThresholds small = Kernels::tile_thresholds({256 * KiB, 2});
     EXPECT_EQ(Kernels::tile_shape(18, 16, 2, small).count, 5u);

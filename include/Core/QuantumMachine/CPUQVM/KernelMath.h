@@ -11,7 +11,7 @@
 // processor runs. The compiler contracts products and sums into fused
 // multiply-adds where the instruction set has them (the x86-64-v3 clones
 // hold many, the baseline none), so results may differ in the last bits
-// between instruction sets; on one processor they are always the same.
+// between instruction sets.
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define VEXIL3_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
