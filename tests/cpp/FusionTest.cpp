@@ -434,7 +434,7 @@ TEST(Fusion, LargeStatesTakeRunsOfBlocksPartByPart) {
         masks.push_back(mask);
     }
     for (const int threads : {1, 2}) {
-        const auto tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, threads));
+        const auto tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, threads, Kernels::kMeasuredTileThresholds));
         ASSERT_TRUE(std::any_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.end - t.begin > 1; }));
     }
 

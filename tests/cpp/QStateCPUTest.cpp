@@ -741,7 +741,7 @@ TEST(QStateCPUBlocks, ARunPreparedOnceServesEveryPart) {
                 for (const std::size_t q : *qubits) mask |= std::uint64_t{1} << q;
             masks.push_back(mask);
         }
-    const std::vector<Kernels::BlockTile> tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, 2));
+    const std::vector<Kernels::BlockTile> tiles = Kernels::cut_into_tiles(masks, n, Kernels::tile_shape(n, 16, 2, Kernels::kMeasuredTileThresholds));
     ASSERT_EQ(tiles.size(), 1u);
     ASSERT_NE(tiles[0].pinned, 0u);
 
@@ -790,15 +790,45 @@ TEST(QStateCPUBlocks, TilesCutRunsThatLeaveQubitsAlone) {
     EXPECT_EQ(Kernels::cut_into_tiles(blocks, 8, {}).size(), blocks.size());
     EXPECT_EQ(Kernels::part_values(0b101, 0b1011000), 0b1001000u);
 
-    // (qubits, bytes per amplitude, threads) -> (pinned count, lowest pinned)
+    // (qubits, bytes per amplitude, threads) -> (pinned count, lowest pinned),
+    // with the thresholds of the machine they were measured on
     const std::vector<std::pair<std::array<std::size_t, 3>, std::array<std::size_t, 2>>> shapes = {
         {{17, 16, 1}, {0, 0}},  {{18, 16, 1}, {2, 12}}, {{20, 16, 1}, {4, 12}}, {{23, 16, 1}, {7, 12}},
         {{20, 16, 8}, {0, 0}},  {{21, 16, 2}, {5, 12}}, {{21, 8, 8}, {0, 0}},   {{22, 8, 8}, {5, 13}},
         {{19, 8, 1}, {2, 13}},  {{24, 8, 1}, {7, 13}}};
     for (const auto& [state, shape] : shapes) {
-        const Kernels::TileShape s = Kernels::tile_shape(state[0], state[1], int(state[2]));
+        const Kernels::TileShape s =
+            Kernels::tile_shape(state[0], state[1], int(state[2]), Kernels::kMeasuredTileThresholds);
         EXPECT_EQ((std::array<std::size_t, 2>{s.count, s.lowest}), shape) << state[0] << " qubits, " << state[2];
     }
+}
+
+// Caches as the system reads them -> where tiles pay: parts of half a core's
+// L2, tiles from twice one L2 on one thread and from twice all of them on
+// several; a figure the system does not give falls back to the measured
+// machine's (2 MiB of L2 on each of 8 cores).
+TEST(QStateCPUBlocks, TileThresholdsFollowTheCaches) {
+    constexpr std::size_t KiB = 1024, MiB = 1024 * KiB;
+    const std::vector<std::pair<Kernels::CacheSizes, Kernels::TileThresholds>> table = {
+        {{2 * MiB, 8}, {1 * MiB, 4 * MiB, 32 * MiB}},
+        {{0, 0}, Kernels::kMeasuredTileThresholds},
+        {{0, 64}, Kernels::kMeasuredTileThresholds},
+        {{2 * MiB, 0}, {1 * MiB, 4 * MiB, 32 * MiB}},
+        {{256 * KiB, 2}, {128 * KiB, 512 * KiB, 1 * MiB}},
+        {{1280 * KiB, 12}, {512 * KiB, 2 * MiB, 16 * MiB}},  // not a power of two: rounded down
+        {{1 * MiB, 1}, {512 * KiB, 2 * MiB, 2 * MiB}},
+        {{16 * KiB, 4}, {64 * KiB, 32 * KiB, 128 * KiB}},  // parts never below 64 KiB
+    };
+    for (const auto& [caches, expected] : table)
+        EXPECT_EQ(Kernels::tile_thresholds(caches), expected)
+            << caches.second_level_bytes << " bytes, " << caches.second_level_caches << " caches";
+    // The engine's thresholds are those of the caches the system reports, read once.
+    EXPECT_EQ(&Kernels::machine_caches(), &Kernels::machine_caches());
+    EXPECT_EQ(Kernels::machine_tile_thresholds(), Kernels::tile_thresholds(Kernels::machine_caches()));
+    // With another machine's thresholds the same state is cut otherwise.
+    const Kernels::TileThresholds small = Kernels::tile_thresholds({256 * KiB, 2});
+    EXPECT_EQ(Kernels::tile_shape(18, 16, 2, small).count, 5u);
+    EXPECT_EQ(Kernels::tile_shape(18, 16, 2, Kernels::kMeasuredTileThresholds).count, 0u);
 }
 
 TEST(QStateCPUBlocks, RefusesMalformedBlocks) {

@@ -38,6 +38,15 @@ struct BlockPlan {
     std::vector<std::complex<double>> phases;
 };
 
+// What the plan reads of a row-major d x d matrix m (bit j of its index the
+// j-th target): whether m is the identity on the half of the basis where bit
+// j is 0; whether it has no non-zero entry between indices that differ in
+// bit j (it keeps bit j); whether every row and every column hold exactly
+// one non-zero entry.
+bool identity_where_clear(const std::vector<std::complex<double>>& m, std::size_t d, std::size_t j);
+bool keeps_bit(const std::vector<std::complex<double>>& m, std::size_t d, std::size_t j);
+bool is_phased_permutation(const std::vector<std::complex<double>>& m, std::size_t d);
+
 // Whether the plan is a phased permutation that moves nothing and whose
 // phases are all exactly 1: a block with nothing to do.
 bool is_identity(const BlockPlan& plan);

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "Core/QuantumMachine/CPUQVM/MachineCaches.h"
+
 namespace Vexil3::Kernels {
 
 // Blocks begin .. end - 1 of a list, applied over the parts that the
@@ -39,10 +41,39 @@ struct TileShape {
     std::size_t lowest = 0;
 };
 
+// Where tiles pay and how large their parts are, all powers of two: a part
+// at most `part_bytes`; tiles from states of `least_state_bytes` on one
+// thread and of `least_threaded_state_bytes` on several.
+struct TileThresholds {
+    std::size_t part_bytes = 0;
+    std::size_t least_state_bytes = 0;
+    std::size_t least_threaded_state_bytes = 0;
+
+    bool operator==(const TileThresholds&) const = default;
+};
+
+// The thresholds as measured (BlockTiles.cpp) on a virtual machine of 8
+// cores of an Intel Xeon with AVX-512 (family 6, model 167 as its hypervisor
+// reports it), 48 KiB of L1 data
+// and 2 MiB of L2 cache per core and a shared L3: parts of 1 MiB, tiles from
+// 4 MiB on one thread and from 32 MiB on several.
+inline constexpr TileThresholds kMeasuredTileThresholds{std::size_t{1} << 20, std::size_t{1} << 22,
+                                                        std::size_t{1} << 25};
+
+// The thresholds for a machine's caches: parts of half a core's L2, tiles
+// from twice one L2 on one thread and from twice all L2s together on
+// several; a figure the system did not give (0) falls back to the measured
+// machine's.
+TileThresholds tile_thresholds(const CacheSizes& caches);
+
+// The thresholds of the machine that runs the engine, from machine_caches().
+const TileThresholds& machine_tile_thresholds();
+
 // The shape for a state of 2^n amplitudes of `amplitude_bytes` bytes (a
 // power of two) on `threads` threads: parts small enough for a core's cache
 // and more of them than threads; none for states too small for tiles to pay.
-TileShape tile_shape(std::size_t n, std::size_t amplitude_bytes, int threads);
+TileShape tile_shape(std::size_t n, std::size_t amplitude_bytes, int threads,
+                     const TileThresholds& thresholds = machine_tile_thresholds());
 
 // The blocks, each given by the mask of the qubits it acts on (targets and
 // controls), cut into tiles in order: each tile as long as its blocks leave

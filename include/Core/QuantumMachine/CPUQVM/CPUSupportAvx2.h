@@ -1,9 +1,11 @@
 #pragma once
 // Vectorised kernels of a dense matrix on 2 to 5 targets (the members: 3, 4
-// and 5), with any controls: AVX-512 where the processor has it, else AVX2 with FMA, decided
-// once per process. is_supported_avx2() answers whether either is there; the
-// members refuse to run without ("can not use avx2"). Bit j of the matrix
-// index is the j-th listed target; the targets and the matrix are not changed.
+// and 5), with any controls: AVX-512 where the processor has it, else AVX2
+// with FMA, decided once per process. The names is_supported_avx2 and
+// CPUAvx2 and the message "can not use avx2" say AVX2 and cover both:
+// is_supported_avx2() answers whether either is there, and the members refuse
+// to run without ("can not use avx2"). Bit j of the matrix index is the j-th
+// listed target; the targets and the matrix are not changed.
 
 #include <complex>
 #include <cstddef>
@@ -13,7 +15,8 @@
 
 namespace Vexil3 {
 
-// Whether the vectorised kernels may be used; decided once per process.
+// Whether the vectorised kernels may be used: the processor has AVX-512, or
+// AVX2 with FMA. Decided once per process.
 bool is_supported_avx2();
 
 // Testing hook: true keeps the kernels to AVX2 on a processor with AVX-512,
@@ -48,6 +51,8 @@ void apply_dense_block_simd(std::span<std::complex<T>> state, const std::vector<
                             const std::vector<std::complex<double>>& m, std::size_t n,
                             const std::vector<std::size_t>& controls, std::size_t kept_targets);
 
+// The vectorised kernels of 3, 4 and 5 targets as members, on AVX-512 or
+// AVX2 as above.
 template <typename Amplitudes, typename T>
 class CPUAvx2 {
 public:

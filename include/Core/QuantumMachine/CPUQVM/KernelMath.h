@@ -7,8 +7,11 @@
 #include <vector>
 
 // The loops of the kernels are compiled twice, for the baseline x86-64 and
-// for x86-64-v3 (AVX2), and the loader picks the version the processor runs.
-// Floating-point contraction stays off, so both give the same results.
+// for x86-64-v3 (AVX2 with FMA), and the loader picks the version the
+// processor runs. The compiler contracts products and sums into fused
+// multiply-adds where the instruction set has them (the x86-64-v3 clones
+// hold many, the baseline none), so results may differ in the last bits
+// between instruction sets.
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define VEXIL3_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else

@@ -33,7 +33,12 @@
 
 namespace Vexil3::Kernels {
 
-// Passes over fewer amplitudes than this run on one thread.
+// Passes over fewer amplitudes than this run on one thread. This figure and
+// the next were measured on the 8-core machine of BlockTiles.h; they weigh
+// an OpenMP fork and join (microseconds) against a pass over so many
+// elements, both of which scale alike with a processor's speed, so they
+// stand on other machines too; the states that cross them stay in any
+// core's caches.
 inline constexpr std::uint64_t kThreadedPassMinimum = std::uint64_t{1} << 14;
 // Copies and fills use threads from this many elements: they do one load
 // and one store per element, and below it the fork and join cost about what

@@ -87,8 +87,8 @@ public:
     // out[j] = base + the sum of 2^qubits[t] over the bits t < count set in j, j < n.
     static void load_index(long long base, int count, long long* out, std::size_t n, const Qubits& qubits);
     // The threads a pass over `size` amplitudes uses: OMP_NUM_THREADS or the
-    // hardware's threads, and 1 below 2^14 amplitudes or under a
-    // Kernels::SingleThreadPasses guard.
+    // hardware's threads, and 1 below 2^14 amplitudes or on a thread that
+    // holds a Kernels::SingleThreadPasses or a Kernels::PinnedQubits guard.
     static int _omp_thread_num(std::size_t size);
 
     // ---- one- and two-target gates ----------------------------------------------
@@ -177,21 +177,19 @@ private:
     std::optional<Kernels::BlockPlan> _plan_block(const Qubits& targets, const Qubits& controls, const Matrix& m,
                                                   bool dagger);
     void _apply_plan(const Kernels::BlockPlan& plan);
-    // use(kernel) with the kernel of a plan, the tables of its matrix built:
+    // use(kernel) with the kernel of a plan (Kernels::choose_block_kernel),
+    // the tables of its matrix built:
     // a call kernel() applies the block to the part of the state that the
     // calling thread's pinned qubits name, building no more than its group
     // layouts. `reused`: the kernel serves every part that the qubits pinned
     // on the calling thread cut, its tables built for them; else it runs once.
     template <typename Use>
     void _with_kernel(const Kernels::BlockPlan& plan, bool reused, Use use);
-    template <typename Use>
-    void _with_dense_kernel(const Kernels::BlockPlan& plan, bool reused, Use use);
-    template <typename Use>
-    bool _with_selected_kernel(const Kernels::BlockPlan& plan, Use& use);
     template <typename Sweep>
     auto _sweeping(Sweep sweep);
     // Planned blocks in order, runs of them part by part of the state.
     void _apply_tiled(std::span<const Kernels::BlockPlan> plans);
+    // Whether the vectorised dense kernels take a matrix on this many targets.
     bool _vectorised(std::size_t targets) const;
     void _dense_simd(const Qubits& targets, const Qubits& controls, const Matrix& m, std::size_t kept_targets);
     void _fixed_target_gate(std::size_t k, const Qubits& targets, const Matrix& m, bool dagger, const Qubits& controls);

@@ -9,9 +9,9 @@
 //
 // Runs are as long as the lowest qubit of the block allows, so a sweep
 // needs every qubit of the block above the bits that number the amplitudes
-// of one cache line (`selects_by_lines`); where a vectorised dense kernel is
+// of one cache line (`first_selecting_qubit`); where a vectorised dense kernel is
 // the alternative, the engine sweeps only blocks whose qubits lie two qubits
-// higher still (QStateCPU::apply_block). Selecting qubits within the lowest
+// higher still (choose_block_kernel, BlockKernelChoice.h). Selecting qubits within the lowest
 // lines are the exception: a diagonal's, and the kept targets of a block
 // that changes one, number the places of a tile of 16 amplitudes (or pairs)
 // whose coefficients repeat along every segment.
@@ -39,14 +39,6 @@ template <typename T>
 constexpr std::size_t first_selecting_qubit() {
     constexpr std::size_t kLineAmplitudes = 64 / sizeof(std::complex<T>);
     return static_cast<std::size_t>(std::countr_zero(kLineAmplitudes));
-}
-
-// Whether every qubit of a block lies above the cache lines.
-template <typename T>
-bool selects_by_lines(const std::vector<std::size_t>& qubits) {
-    for (std::size_t q : qubits)
-        if (q < first_selecting_qubit<T>()) return false;
-    return true;
 }
 
 // The value the selecting qubits hold in an index (bit j the j-th qubit),

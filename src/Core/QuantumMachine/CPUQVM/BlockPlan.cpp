@@ -10,24 +10,6 @@ using Matrix = std::vector<std::complex<double>>;
 
 bool bit_of(std::size_t i, std::size_t j) { return ((i >> j) & 1u) != 0; }
 
-// Whether m (d x d) is the identity on the half of the basis where bit j is 0.
-bool identity_where_clear(const Matrix& m, std::size_t d, std::size_t j) {
-    for (std::size_t r = 0; r < d; ++r)
-        for (std::size_t c = 0; c < d; ++c) {
-            if (bit_of(r, j) && bit_of(c, j)) continue;
-            if (m[r * d + c] != std::complex<double>(r == c ? 1.0 : 0.0)) return false;
-        }
-    return true;
-}
-
-// Whether m (d x d) has no non-zero entry between indices that differ in bit j.
-bool keeps_bit(const Matrix& m, std::size_t d, std::size_t j) {
-    for (std::size_t r = 0; r < d; ++r)
-        for (std::size_t c = 0; c < d; ++c)
-            if (bit_of(r, j) != bit_of(c, j) && m[r * d + c] != 0.0) return false;
-    return true;
-}
-
 // The entries of m (d x d) whose row and column have every bit of `set` set,
 // renumbered so that bit k of the new index is bit bits[k] of the old one.
 Matrix restrict_to(const Matrix& m, std::size_t d, std::uint64_t set, const std::vector<std::size_t>& bits) {
@@ -69,6 +51,27 @@ bool find_phased_permutation(const Matrix& m, std::size_t d, BlockPlan& plan) {
 }
 
 }  // namespace
+
+bool identity_where_clear(const Matrix& m, std::size_t d, std::size_t j) {
+    for (std::size_t r = 0; r < d; ++r)
+        for (std::size_t c = 0; c < d; ++c) {
+            if (bit_of(r, j) && bit_of(c, j)) continue;
+            if (m[r * d + c] != std::complex<double>(r == c ? 1.0 : 0.0)) return false;
+        }
+    return true;
+}
+
+bool keeps_bit(const Matrix& m, std::size_t d, std::size_t j) {
+    for (std::size_t r = 0; r < d; ++r)
+        for (std::size_t c = 0; c < d; ++c)
+            if (bit_of(r, j) != bit_of(c, j) && m[r * d + c] != 0.0) return false;
+    return true;
+}
+
+bool is_phased_permutation(const Matrix& m, std::size_t d) {
+    BlockPlan plan;
+    return find_phased_permutation(m, d, plan);
+}
 
 bool is_diagonal(const BlockPlan& plan) {
     if (plan.form != BlockPlan::Form::PhasedPermutation) return false;

@@ -7,10 +7,6 @@ namespace Vexil3::Kernels {
 
 namespace {
 
-// A part's size at most: small enough that the part stays in a core's
-// second-level cache (1 to 2 MiB on today's servers) while every block of a
-// tile reads and writes it.
-constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 // Pinned qubits lie this many bytes apart or more, so that a part is made of
 // runs at least this long. Nearer ones would fix bits of the addresses that
 // choose a line's set in the cache: the part would crowd into a fraction of
@@ -19,15 +15,27 @@ constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastPinnedStride = std::size_t{1} << 16;
 
 // Tiles pay where a block's pass would wait on a cache beyond the core's own.
-// On one thread they do from states of 4 MiB, cut into four parts or more
-// (fused runs in double precision took 0.91 to 0.93 of the time on 18 to 20
-// qubits, 0.94 on 21, 0.86 on 23; 0.99 on 17, in two parts). On several
-// threads the placed passes already keep each thread's share of a small
-// state in its core's cache, which parts handed out to any thread would
-// lose (on 8 threads 1.07 to 1.25 times as long on 18 to 20 qubits): there
-// tiles start from 32 MiB (0.95 on 21 qubits, 0.71 on 24).
-constexpr std::size_t kLeastStateBits = 22;
-constexpr std::size_t kLeastThreadedStateBits = 25;
+// A part stays in a core's second-level cache while every block of a tile
+// reads and writes it: half of it, so that the blocks' tables and the next
+// part's first lines fit beside it. On one thread tiles pay from states of
+// twice that cache, cut into four parts or more. On several threads the
+// placed passes already keep each thread's share of a state in its core's
+// cache, which parts handed out to any thread would lose, until the state
+// outgrows twice what the cores' caches hold together.
+//
+// Measured on the machine of kMeasuredTileThresholds (2 MiB L2 per core, 8
+// cores): fused runs in double precision on one thread took 0.91 to 0.93 of
+// the time in parts of 1 MiB on 18 to 20 qubits, 0.94 on 21, 0.86 on 23;
+// 0.99 on 17, in two parts. On 8 threads tiles took 1.07 to 1.25 times as
+// long on 18 to 20 qubits, 0.95 on 21 (32 MiB) and 0.71 on 24.
+constexpr std::size_t kMeasuredCores = 8;
+// Parts no smaller than this, whatever the caches read.
+constexpr std::size_t kLeastPartBytes = std::size_t{1} << 16;
+
+// The largest power of two not above x (x > 0).
+std::size_t floor_power_of_two(std::size_t x) { return std::size_t{1} << (std::bit_width(x) - 1); }
+
+std::size_t log2_of(std::size_t power_of_two) { return std::bit_width(power_of_two) - 1; }
 
 // The `count` highest qubits of `free`, or 0 when it has fewer.
 std::uint64_t highest_of(std::uint64_t free, std::size_t count) {
@@ -43,11 +51,25 @@ std::uint64_t highest_of(std::uint64_t free, std::size_t count) {
 
 }  // namespace
 
-TileShape tile_shape(std::size_t n, std::size_t amplitude_bytes, int threads) {
-    const std::size_t state_bits = n + std::bit_width(amplitude_bytes) - 1;
-    if (state_bits < (threads > 1 ? kLeastThreadedStateBits : kLeastStateBits)) return {};
-    const std::size_t part_bits = std::bit_width(kPartBytes / amplitude_bytes) - 1;
-    const std::size_t lowest = std::bit_width(kLeastPinnedStride / amplitude_bytes) - 1;
+TileThresholds tile_thresholds(const CacheSizes& caches) {
+    const std::size_t l2 = caches.second_level_bytes;
+    if (l2 == 0) return kMeasuredTileThresholds;
+    const std::size_t cores = caches.second_level_caches > 0 ? caches.second_level_caches : kMeasuredCores;
+    return {floor_power_of_two(std::max(kLeastPartBytes, l2 / 2)), floor_power_of_two(2 * l2),
+            floor_power_of_two(2 * l2 * cores)};
+}
+
+const TileThresholds& machine_tile_thresholds() {
+    static const TileThresholds thresholds = tile_thresholds(machine_caches());
+    return thresholds;
+}
+
+TileShape tile_shape(std::size_t n, std::size_t amplitude_bytes, int threads, const TileThresholds& thresholds) {
+    const std::size_t state_bits = n + log2_of(amplitude_bytes);
+    const std::size_t least_state = threads > 1 ? thresholds.least_threaded_state_bytes : thresholds.least_state_bytes;
+    if (state_bits < log2_of(least_state)) return {};
+    const std::size_t part_bits = log2_of(thresholds.part_bytes / amplitude_bytes);
+    const std::size_t lowest = log2_of(kLeastPinnedStride / amplitude_bytes);
     std::size_t count = n > part_bits ? n - part_bits : 0;
     if (threads > 1) count = std::max<std::size_t>(count, std::bit_width(unsigned(threads)));
     if (count == 0 || n < lowest + count) return {};

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "Core/QuantumMachine/CPUQVM/SelectedKernels.h"
 #include "GatePassCost.h"
 #include "Transpiler/FixedSynthesisSeed.h"
 #include "Transpiler/Transpiler.h"
@@ -56,11 +55,11 @@ PathScan scan(const Operations& operations) {
 // one by one: the selective kernels apply diagonal, permuting and controlled
 // gates in well under a pass each, so a block of a few of them would often
 // cost more as a matrix than as it stands.
-template <typename T>
-bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<size_t>& qubits) {
+bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<size_t>& qubits,
+                          const Kernels::KernelSetting& setting) {
     double gate_by_gate = 0;
     for (const QGate& gate : gates) gate_by_gate += Kernels::gate_passes(gate);
-    return Kernels::block_passes(gates, qubits, Kernels::first_selecting_qubit<T>()) < gate_by_gate;
+    return Kernels::block_passes(gates, qubits, setting) < gate_by_gate;
 }
 
 // Level-2 transpilation without chip, mapping or basis, then blocks of at
@@ -70,7 +69,11 @@ bool block_pays_as_matrix(const std::vector<QGate>& gates, const std::vector<siz
 template <typename T>
 QProg transpile_and_block(const QProg& prog, int block_qubits) {
     const FixedSynthesisSeed repeatable;
-    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(block_qubits, block_pays_as_matrix<T>);
+    const Kernels::KernelSetting setting = Kernels::kernel_setting<T>(prog.qubits_num());
+    return Transpiler().transpile(prog, {}, {}, 2, {}).collect_nq_blocks(
+        block_qubits, [&](const std::vector<QGate>& gates, const std::vector<size_t>& qubits) {
+            return block_pays_as_matrix(gates, qubits, setting);
+        });
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ struct DenseGate {
 // A run spans the free qubits from `lane_bits` up to the lowest fixed qubit
 // above, but no more than this many of them: the threads of a pass share
 // whole runs, and gates on the highest qubits would otherwise leave a run or
-// two for all of them.
+// two for all of them. Set on the 8-core machine of BlockTiles.h; it stands
+// for no cache size (a run of 2^10 amplitudes is 16 KiB, inside any core's
+// first-level cache), only for enough runs per pass for the threads.
 constexpr std::size_t kMostRunBits = 10;
 
 // The fixed qubits of the group enumeration: targets and controls, every

@@ -15,7 +15,10 @@ namespace {
 thread_local int single_thread_guards = 0;
 
 // Placed ranges are at least this many groups long (2^6), so that a
-// thread's share stays a few long walks over memory.
+// thread's share stays a few long walks over memory. Chosen on the 8-core
+// machine of BlockTiles.h; it does not stand for a cache size: it bounds how
+// often a thread jumps to its next range, which costs about the same on any
+// processor, and a shorter range only falls back to unplaced pieces.
 constexpr std::size_t kLeastRangeBits = 6;
 
 // The qubits that name the thread of an amplitude, bit i of the thread's

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "Core/QuantumMachine/CPUQVM/BlockKernelChoice.h"
 #include "Core/QuantumMachine/CPUQVM/BlockPlan.h"
 #include "Core/QuantumMachine/CPUQVM/BlockTiles.h"
 #include "Core/QuantumMachine/CPUQVM/CPUSupportAvx2.h"
@@ -69,16 +70,47 @@ auto QStateCPU<T>::_sweeping(Sweep sweep) {
     return [this, sweep = std::move(sweep)] { sweep.apply(_data(), m_qubit_num); };
 }
 
+// The kernel that choose_block_kernel names for the plan.
 template <typename T>
 template <typename Use>
 void QStateCPU<T>::_with_kernel(const Kernels::BlockPlan& plan, bool reused, Use use) {
-    if (plan.form == Kernels::BlockPlan::Form::Dense) return _with_dense_kernel(plan, reused, use);
-    std::vector<std::complex<T>> phases = Kernels::narrow_matrix<T>(plan.phases);
-    if (Kernels::is_diagonal(plan) && Kernels::sweeps_phases(plan.targets, plan.controls))
-        return use(_sweeping(Kernels::SelectedPhases<T>(plan.targets, plan.controls, phases)));
-    use([this, &plan, offsets = Kernels::local_offsets(plan.targets), phases = std::move(phases)] {
-        Kernels::phased_permutation(_data(), _layout(plan.targets, plan.controls), offsets, plan.sources, phases);
-    });
+    using Kernels::BlockKernel;
+    switch (const BlockKernel kernel =
+                Kernels::choose_block_kernel(Kernels::shape_of(plan), Kernels::kernel_setting<T>(m_qubit_num))) {
+        case BlockKernel::PhaseSweep:
+            return use(_sweeping(
+                Kernels::SelectedPhases<T>(plan.targets, plan.controls, Kernels::narrow_matrix<T>(plan.phases))));
+        case BlockKernel::PhasedPermutation:
+            return use([this, &plan, offsets = Kernels::local_offsets(plan.targets),
+                        phases = Kernels::narrow_matrix<T>(plan.phases)] {
+                Kernels::phased_permutation(_data(), _layout(plan.targets, plan.controls), offsets, plan.sources,
+                                            phases);
+            });
+        case BlockKernel::SweptPairs:
+            return use(_sweeping(
+                Kernels::Selected2x2<T>(plan.targets, plan.controls, Kernels::narrow_matrix<T>(plan.matrix))));
+        case BlockKernel::SweptQuads:
+            return use(_sweeping(
+                Kernels::Selected4x4<T>(plan.targets, plan.controls, Kernels::narrow_matrix<T>(plan.matrix))));
+        case BlockKernel::DenseVectorised:
+            if (!reused)
+                return use([&] { _dense_simd(plan.targets, plan.controls, plan.matrix, plan.kept_targets); });
+            return use([this, pass = prepare_dense_block_simd<T>(m_qubit_num, plan.targets, plan.matrix,
+                                                                 plan.controls, plan.kept_targets)] {
+                pass(_data());
+            });
+        default:
+            return use([this, &plan, kernel, offsets = Kernels::local_offsets(plan.targets),
+                        narrow = Kernels::narrow_matrix<T>(plan.matrix)] {
+                const Kernels::GroupLayout layout = _layout(plan.targets, plan.controls);
+                if (kernel == BlockKernel::DenseOneTarget)
+                    return Kernels::block_2x2(_data(), layout, 0, offsets[1], narrow[0], narrow[1], narrow[2],
+                                              narrow[3]);
+                if (kernel == BlockKernel::DenseChosenPairs)
+                    return Kernels::dense_fixed<2, T, 1>(_data(), layout, offsets, narrow);
+                Kernels::dense(_data(), layout, offsets, narrow);
+            });
+    }
 }
 
 // Single blocks take a pass each, on the threads as placed. A tile's blocks
@@ -126,68 +158,9 @@ void QStateCPU<T>::_apply_tiled(std::span<const Kernels::BlockPlan> plans) {
     }
 }
 
-// A dense block that changes only its first one or two targets: a 2 x 2 or
-// 4 x 4 matrix chosen by the values of the others, as one sweep, where every
-// target lies above the cache lines. A sweep walks runs as long as its
-// lowest qubit allows, so the vectorised kernels of three and four targets,
-// which skip the zero blocks of the targets kept, are the cheaper while a
-// qubit of the block lies within two qubits of the cache line, and for a
-// three-target block that changes two; on two targets the sweep is the
-// cheaper. A block that changes one target well above the lines, chosen by
-// kept targets some of which lie within them, is swept in tiles of pairs
-// (`sweeps_pair_tiles`), which costs less than the vectorised kernels' pass
-// with a kept target inside a register. False for the blocks not swept.
-template <typename T>
-template <typename Use>
-bool QStateCPU<T>::_with_selected_kernel(const Kernels::BlockPlan& plan, Use& use) {
-    const Qubits& targets = plan.targets;
-    if (plan.kept_targets == 0) return false;
-    const std::size_t changed = targets.size() - plan.kept_targets;
-    const auto swept_by_lines = [&] {
-        if (!Kernels::selects_by_lines<T>(targets)) return false;
-        if (targets.size() < 3 || !is_supported_avx2()) return true;
-        const std::size_t lowest = *std::min_element(targets.begin(), targets.end());
-        return (targets.size() != 3 || changed == 1) && lowest >= Kernels::first_selecting_qubit<T>() + 2;
-    };
-    if (!(changed == 1 && Kernels::sweeps_pair_tiles(targets, plan.controls)) && !swept_by_lines()) return false;
-    const std::vector<std::complex<T>> narrow = Kernels::narrow_matrix<T>(plan.matrix);
-    switch (changed) {
-        case 1: use(_sweeping(Kernels::Selected2x2<T>(targets, plan.controls, narrow))); return true;
-        case 2: use(_sweeping(Kernels::Selected4x4<T>(targets, plan.controls, narrow))); return true;
-        default: return false;
-    }
-}
-
-// The matrix as it is (bit j of its index the j-th target): swept where its
-// kept targets allow, else on the vectorised kernels where there is one for
-// its size, else on the general kernels, the matrix narrowed once.
-template <typename T>
-template <typename Use>
-void QStateCPU<T>::_with_dense_kernel(const Kernels::BlockPlan& plan, bool reused, Use use) {
-    if (_with_selected_kernel(plan, use)) return;
-    const Qubits& targets = plan.targets;
-    if (targets.size() > 1 && _vectorised(targets.size())) {
-        if (!reused) return use([&] { _dense_simd(targets, plan.controls, plan.matrix, plan.kept_targets); });
-        return use([this, pass = prepare_dense_block_simd<T>(m_qubit_num, targets, plan.matrix, plan.controls,
-                                                             plan.kept_targets)] { pass(_data()); });
-    }
-    use([this, &plan, offsets = Kernels::local_offsets(targets), narrow = Kernels::narrow_matrix<T>(plan.matrix)] {
-        const Kernels::GroupLayout layout = _layout(plan.targets, plan.controls);
-        if (offsets.size() == 2)
-            return Kernels::block_2x2(_data(), layout, 0, offsets[1], narrow[0], narrow[1], narrow[2], narrow[3]);
-        // two 2 x 2 matrices on the first target, the second choosing between them
-        if (offsets.size() == 4 && plan.kept_targets > 0)
-            return Kernels::dense_fixed<2, T, 1>(_data(), layout, offsets, narrow);
-        Kernels::dense(_data(), layout, offsets, narrow);
-    });
-}
-
-// Whether the vectorised dense kernels take a matrix on this many targets:
-// three or more wherever there are such kernels; two only on 64-byte
-// registers, since on 32-byte ones the general kernel is the faster.
 template <typename T>
 bool QStateCPU<T>::_vectorised(std::size_t targets) const {
-    return is_supported_avx2() && (targets > 2 || uses_64_byte_registers<T>(m_qubit_num));
+    return Kernels::vectorises_dense(targets, Kernels::kernel_setting<T>(m_qubit_num));
 }
 
 // The vectorised kernels of 2 to 5 targets on the engine's own state or a
