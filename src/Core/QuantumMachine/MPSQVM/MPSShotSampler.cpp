@@ -12,24 +12,62 @@ namespace Vexil3 {
 
 namespace {
 
-// Complex elements that the factors of one batch may hold together.
-constexpr std::size_t kBatchElements = std::size_t{1} << 24;
+// The uniform numbers that one call may take.
+constexpr std::size_t kBatchNumbers = std::size_t{1} << 24;
 
 Eigen::Index to_index(std::size_t i) { return static_cast<Eigen::Index>(i); }
 
+// A factor F with F F^H = M M^H and no more columns than rows.
+Eigen::MatrixXcd narrowed(const Eigen::MatrixXcd& m) {
+    if (m.cols() <= m.rows()) return m;
+    const Eigen::HouseholderQR<Eigen::MatrixXcd> qr(m.adjoint());
+    return qr.matrixQR().topRows(m.rows()).triangularView<Eigen::Upper>().toDenseMatrix().adjoint();
+}
+
 }  // namespace
 
-MPSShotSampler::MPSShotSampler(const QStateMPS& mps, std::vector<std::size_t> positions)
-    : m_mps(mps), m_positions(std::move(positions)) {}
+MPSShotSampler::MPSShotSampler(const QStateMPS& mps, std::vector<std::size_t> positions,
+                               std::size_t held_elements)
+    : m_mps(mps), m_positions(std::move(positions)), m_held_elements(held_elements) {
+    sum_last_gap();
+}
+
+void MPSShotSampler::sum_last_gap() {
+    // Q Q^H grows by both values of each unmeasured site A[v] = Γ[v] diag(λ)
+    // on its left: Σv A[v] Q Q^H A[v]^H, kept no wider than it is tall.
+    const std::size_t last = m_positions.back();
+    const std::size_t stop = m_positions.size() > 1 ? m_positions[m_positions.size() - 2] + 1 : last;
+    for (int value = 0; value < 2; ++value) {
+        Eigen::MatrixXcd& q = m_last[value];
+        q = m_mps.site_tensors[last][static_cast<std::size_t>(value)];
+        if (last + 1 < m_mps.qubit_count) q = q * m_mps.bond_values[last].asDiagonal();
+        for (std::size_t p = last; p-- > stop;) {
+            const MPS_Tensor& site = m_mps.site_tensors[p];
+            Eigen::MatrixXcd wide(site.rows(), 2 * q.cols());
+            for (std::size_t v = 0; v < 2; ++v)
+                wide.middleCols(to_index(v) * q.cols(), q.cols()).noalias() =
+                    site[v] * (m_mps.bond_values[p].asDiagonal() * q);
+            q = narrowed(wide);
+        }
+    }
+}
 
 std::size_t MPSShotSampler::batch_shots() const {
-    // A shot's factor is one row while no unmeasured site lies left of a
-    // measured one; otherwise it may grow to as many rows as a bond is wide.
-    const std::size_t width = m_mps.max_bond_dimension();
-    bool pure = m_positions.front() == 0;
-    for (std::size_t i = 1; pure && i < m_positions.size(); ++i) pure = m_positions[i] == m_positions[i - 1] + 1;
-    const std::size_t per_shot = 3 * (pure ? 1 : width) * width;
-    return std::max<std::size_t>(1, kBatchElements / per_shot);
+    return std::max<std::size_t>(1, kBatchNumbers / m_positions.size());
+}
+
+std::size_t MPSShotSampler::slice_elements() const {
+    // Each level of the walk holds a slice and the parts it splits into.
+    return std::max<std::size_t>(1, m_held_elements / (4 * m_positions.size()));
+}
+
+MPSShotSampler::Groups MPSShotSampler::Groups::slice(std::size_t first, std::size_t last) const {
+    Groups part;
+    part.factors = factors.middleRows(to_index(row_start[first]), to_index(row_start[last] - row_start[first]));
+    for (std::size_t g = first; g <= last; ++g) part.row_start.push_back(row_start[g] - row_start[first]);
+    part.shot_start.assign(shot_start.begin() + static_cast<std::ptrdiff_t>(first),
+                           shot_start.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    return part;
 }
 
 MPSShotSampler::Groups MPSShotSampler::start(std::size_t shots) const {
@@ -44,7 +82,12 @@ MPSShotSampler::Groups MPSShotSampler::start(std::size_t shots) const {
     return groups;
 }
 
-void MPSShotSampler::branch(const Eigen::MatrixXcd& factors, std::size_t position, Eigen::MatrixXcd (&out)[2]) const {
+void MPSShotSampler::branch(const Eigen::MatrixXcd& factors, std::size_t depth, Eigen::MatrixXcd (&out)[2]) const {
+    if (depth + 1 == m_positions.size()) {
+        for (int value = 0; value < 2; ++value) out[value].noalias() = factors * m_last[value];
+        return;
+    }
+    const std::size_t position = m_positions[depth];
     const MPS_Tensor& site = m_mps.site_tensors[position];
     for (int value = 0; value < 2; ++value) {
         out[value].noalias() = factors * site[static_cast<std::size_t>(value)];
@@ -52,14 +95,10 @@ void MPSShotSampler::branch(const Eigen::MatrixXcd& factors, std::size_t positio
     }
 }
 
-MPSShotSampler::Groups MPSShotSampler::decide(const Groups& groups, std::size_t depth,
-                                              const std::vector<double>& uniforms, std::vector<std::size_t>& order,
-                                              std::vector<std::vector<std::size_t>>& outcomes) const {
-    const std::size_t k = m_positions.size();
-    Eigen::MatrixXcd branches[2];
-    branch(groups.factors, m_positions[depth], branches);
-
+std::vector<MPSShotSampler::Part> MPSShotSampler::decide(const Groups& groups, std::size_t depth,
+                                                         const Eigen::MatrixXcd (&branches)[2], Draw& draw) const {
     // Every group splits into the shots that read 0 and those that read 1.
+    const std::size_t k = m_positions.size();
     std::vector<Part> parts;
     for (std::size_t g = 0; g < groups.count(); ++g) {
         const Eigen::Index row = to_index(groups.row_start[g]), rows = to_index(groups.row_start[g + 1]) - row;
@@ -68,18 +107,19 @@ MPSShotSampler::Groups MPSShotSampler::decide(const Groups& groups, std::size_t 
         const double total = w0 + w1;
         if (!(total > 0.0) || std::isinf(total))
             VEXIL3_REPORT_ERROR("apply_measure", fmt::format("state norm {} cannot be measured.", total));
-        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(groups.shot_start[g]);
-        const auto end = order.begin() + static_cast<std::ptrdiff_t>(groups.shot_start[g + 1]);
+        const auto begin = draw.order.begin() + static_cast<std::ptrdiff_t>(groups.shot_start[g]);
+        const auto end = draw.order.begin() + static_cast<std::ptrdiff_t>(groups.shot_start[g + 1]);
         for (auto shot = begin; shot != end; ++shot)
-            outcomes[*shot][depth] = uniforms[*shot * k + depth] * total < w0 ? 0 : 1;
-        const auto middle = std::partition(begin, end, [&](std::size_t shot) { return outcomes[shot][depth] == 0; });
-        const auto first = static_cast<std::size_t>(begin - order.begin());
-        const auto split = static_cast<std::size_t>(middle - order.begin());
-        const auto last = static_cast<std::size_t>(end - order.begin());
+            draw.outcomes[*shot][depth] = draw.uniforms[*shot * k + depth] * total < w0 ? 0 : 1;
+        const auto middle =
+            std::partition(begin, end, [&](std::size_t shot) { return draw.outcomes[shot][depth] == 0; });
+        const auto first = static_cast<std::size_t>(begin - draw.order.begin());
+        const auto split = static_cast<std::size_t>(middle - draw.order.begin());
+        const auto last = static_cast<std::size_t>(end - draw.order.begin());
         if (split > first) parts.push_back({g, 0, split, w0});
         if (last > split) parts.push_back({g, 1, last, w1});
     }
-    return depth + 1 < k ? regroup(groups, parts, branches) : Groups{};
+    return parts;
 }
 
 MPSShotSampler::Groups MPSShotSampler::regroup(const Groups& groups, const std::vector<Part>& parts,
@@ -88,7 +128,7 @@ MPSShotSampler::Groups MPSShotSampler::regroup(const Groups& groups, const std::
     // parts' shots already lie in part order.
     Groups next;
     next.row_start.push_back(0);
-    next.shot_start.push_back(0);
+    next.shot_start.push_back(groups.shot_start.front());
     for (const Part& part : parts) {
         next.row_start.push_back(next.row_start.back() + groups.row_start[part.group + 1] - groups.row_start[part.group]);
         next.shot_start.push_back(part.shot_end);
@@ -107,7 +147,9 @@ MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size
     // K^H K grows by both values of the site: the factor stacks its two
     // branches, and a QR keeps it no taller than it is wide (R^H R = K^H K).
     Eigen::MatrixXcd branches[2];
-    branch(groups.factors, position, branches);
+    const MPS_Tensor& site = m_mps.site_tensors[position];
+    for (std::size_t value = 0; value < 2; ++value)
+        branches[value].noalias() = groups.factors * site[value] * m_mps.bond_values[position].asDiagonal();
     const Eigen::Index width = branches[0].cols();
     std::vector<Eigen::MatrixXcd> blocks(groups.count());
     Groups next;
@@ -130,6 +172,34 @@ MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size
     return next;
 }
 
+void MPSShotSampler::walk(const Groups& groups, std::size_t depth, Draw& draw) const {
+    const std::size_t k = m_positions.size();
+    Groups next;
+    {
+        Eigen::MatrixXcd branches[2];
+        branch(groups.factors, depth, branches);
+        const std::vector<Part> parts = decide(groups, depth, branches, draw);
+        if (depth + 1 == k) return;
+        next = regroup(groups, parts, branches);
+    }
+    // The unmeasured sites before the next measured one are summed here,
+    // unless that site is the last, whose right factors hold them.
+    const bool gap = depth + 2 < k;
+    const std::size_t width = static_cast<std::size_t>(next.factors.cols()), budget = slice_elements();
+    const std::size_t count = next.count();
+    const auto elements = [&](std::size_t g) { return (next.row_start[g + 1] - next.row_start[g]) * width; };
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first + 1;
+        for (std::size_t held = elements(first); last < count && held + elements(last) <= budget; ++last)
+            held += elements(last);
+        Groups slice = first == 0 && last == count ? std::move(next) : next.slice(first, last);
+        if (gap)
+            for (std::size_t p = m_positions[depth] + 1; p < m_positions[depth + 1]; ++p) slice = trace_out(slice, p);
+        walk(slice, depth + 1, draw);
+        first = last;
+    }
+}
+
 std::vector<std::vector<std::size_t>> MPSShotSampler::sample(const std::vector<double>& uniforms) const {
     const std::size_t k = m_positions.size();
     const std::size_t shots = uniforms.size() / k;
@@ -137,12 +207,8 @@ std::vector<std::vector<std::size_t>> MPSShotSampler::sample(const std::vector<d
     if (shots == 0) return outcomes;
     std::vector<std::size_t> order(shots);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    Groups groups = start(shots);
-    for (std::size_t depth = 0; depth < k; ++depth) {
-        if (depth > 0)
-            for (std::size_t p = m_positions[depth - 1] + 1; p < m_positions[depth]; ++p) groups = trace_out(groups, p);
-        groups = decide(groups, depth, uniforms, order, outcomes);
-    }
+    Draw draw{uniforms, order, outcomes};
+    walk(start(shots), 0, draw);
     return outcomes;
 }
 
