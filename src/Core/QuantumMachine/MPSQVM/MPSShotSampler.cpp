@@ -24,6 +24,23 @@ Eigen::MatrixXcd narrowed(const Eigen::MatrixXcd& m) {
     return qr.matrixQR().topRows(m.rows()).triangularView<Eigen::Upper>().toDenseMatrix().adjoint();
 }
 
+// A factor K with K^H K = A^H A + B^H B and no more rows than that sum's
+// rank: sqrt(D) L^H P from the pivoted L D L^H of the sum, the rows of
+// pivots that rounding leaves at or below zero dropped.
+Eigen::MatrixXcd root_of_sum(const Eigen::Ref<const Eigen::MatrixXcd>& a, const Eigen::Ref<const Eigen::MatrixXcd>& b) {
+    Eigen::MatrixXcd sum = Eigen::MatrixXcd::Zero(a.cols(), a.cols());
+    sum.selfadjointView<Eigen::Lower>().rankUpdate(a.adjoint()).rankUpdate(b.adjoint());
+    const Eigen::LDLT<Eigen::MatrixXcd> ldlt(sum);
+    const Eigen::VectorXd d = ldlt.vectorD().real();
+    Eigen::MatrixXcd upper = ldlt.matrixU();
+    Eigen::Index kept = 0;
+    for (Eigen::Index i = 0; i < d.size(); ++i)
+        if (d(i) > 0.0) upper.row(kept++) = std::sqrt(d(i)) * upper.row(i);
+    Eigen::MatrixXcd adjoint = upper.topRows(kept).adjoint();
+    adjoint = ldlt.transpositionsP().transpose() * adjoint;
+    return adjoint.adjoint();
+}
+
 }  // namespace
 
 MPSShotSampler::MPSShotSampler(const QStateMPS& mps, std::vector<std::size_t> positions,
@@ -37,19 +54,22 @@ void MPSShotSampler::sum_last_gap() {
     // on its left: Σv A[v] Q Q^H A[v]^H, kept no wider than it is tall.
     const std::size_t last = m_positions.back();
     const std::size_t stop = m_positions.size() > 1 ? m_positions[m_positions.size() - 2] + 1 : last;
-    for (int value = 0; value < 2; ++value) {
+    for (std::size_t value = 0; value < 2; ++value) {
         Eigen::MatrixXcd& q = m_last[value];
-        q = m_mps.site_tensors[last][static_cast<std::size_t>(value)];
-        if (last + 1 < m_mps.qubit_count) q = q * m_mps.bond_values[last].asDiagonal();
+        q = site_factor(last, value);
         for (std::size_t p = last; p-- > stop;) {
-            const MPS_Tensor& site = m_mps.site_tensors[p];
-            Eigen::MatrixXcd wide(site.rows(), 2 * q.cols());
+            Eigen::MatrixXcd wide(m_mps.site_tensors[p].rows(), 2 * q.cols());
             for (std::size_t v = 0; v < 2; ++v)
-                wide.middleCols(to_index(v) * q.cols(), q.cols()).noalias() =
-                    site[v] * (m_mps.bond_values[p].asDiagonal() * q);
+                wide.middleCols(to_index(v) * q.cols(), q.cols()).noalias() = site_factor(p, v) * q;
             q = narrowed(wide);
         }
     }
+}
+
+Eigen::MatrixXcd MPSShotSampler::site_factor(std::size_t position, std::size_t value) const {
+    const MPS_Tensor::Matrix& gamma = m_mps.site_tensors[position][value];
+    if (position + 1 == m_mps.qubit_count) return gamma;
+    return gamma * m_mps.bond_values[position].asDiagonal();
 }
 
 std::size_t MPSShotSampler::batch_shots() const {
@@ -82,16 +102,14 @@ MPSShotSampler::Groups MPSShotSampler::start(std::size_t shots) const {
     return groups;
 }
 
-void MPSShotSampler::branch(const Eigen::MatrixXcd& factors, std::size_t depth, Eigen::MatrixXcd (&out)[2]) const {
-    if (depth + 1 == m_positions.size()) {
-        for (int value = 0; value < 2; ++value) out[value].noalias() = factors * m_last[value];
-        return;
-    }
-    const std::size_t position = m_positions[depth];
-    const MPS_Tensor& site = m_mps.site_tensors[position];
-    for (int value = 0; value < 2; ++value) {
-        out[value].noalias() = factors * site[static_cast<std::size_t>(value)];
-        if (position + 1 < m_mps.qubit_count) out[value] = out[value] * m_mps.bond_values[position].asDiagonal();
+void MPSShotSampler::branch(const Groups& groups, std::size_t depth, Eigen::MatrixXcd (&out)[2]) const {
+    const bool last = depth + 1 == m_positions.size();
+    for (std::size_t value = 0; value < 2; ++value) {
+        const Eigen::MatrixXcd right = last ? m_last[value] : site_factor(m_positions[depth], value);
+        // The first site's factor is the diagonal one of start().
+        if (depth == 0 && m_positions.front() > 0)
+            out[value] = m_mps.bond_values[m_positions.front() - 1].asDiagonal() * right;
+        else out[value].noalias() = groups.factors * right;
     }
 }
 
@@ -145,11 +163,10 @@ MPSShotSampler::Groups MPSShotSampler::regroup(const Groups& groups, const std::
 
 MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size_t position) const {
     // K^H K grows by both values of the site: the factor stacks its two
-    // branches, and a QR keeps it no taller than it is wide (R^H R = K^H K).
+    // branches, kept no taller than it is wide by a triangular factor of the
+    // same product.
     Eigen::MatrixXcd branches[2];
-    const MPS_Tensor& site = m_mps.site_tensors[position];
-    for (std::size_t value = 0; value < 2; ++value)
-        branches[value].noalias() = groups.factors * site[value] * m_mps.bond_values[position].asDiagonal();
+    for (std::size_t value = 0; value < 2; ++value) branches[value].noalias() = groups.factors * site_factor(position, value);
     const Eigen::Index width = branches[0].cols();
     std::vector<Eigen::MatrixXcd> blocks(groups.count());
     Groups next;
@@ -157,14 +174,13 @@ MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size
     next.shot_start = groups.shot_start;
     for (std::size_t g = 0; g < groups.count(); ++g) {
         const Eigen::Index row = to_index(groups.row_start[g]), rows = to_index(groups.row_start[g + 1]) - row;
-        Eigen::MatrixXcd stacked(2 * rows, width);
-        stacked << branches[0].middleRows(row, rows), branches[1].middleRows(row, rows);
-        if (stacked.rows() > width) {
-            const Eigen::HouseholderQR<Eigen::MatrixXcd> qr(stacked);
-            stacked = qr.matrixQR().topRows(width).triangularView<Eigen::Upper>();
+        if (2 * rows > width) {
+            blocks[g] = root_of_sum(branches[0].middleRows(row, rows), branches[1].middleRows(row, rows));
+        } else {
+            blocks[g].resize(2 * rows, width);
+            blocks[g] << branches[0].middleRows(row, rows), branches[1].middleRows(row, rows);
         }
-        next.row_start.push_back(next.row_start.back() + static_cast<std::size_t>(stacked.rows()));
-        blocks[g] = std::move(stacked);
+        next.row_start.push_back(next.row_start.back() + static_cast<std::size_t>(blocks[g].rows()));
     }
     next.factors.resize(to_index(next.row_start.back()), width);
     for (std::size_t g = 0; g < blocks.size(); ++g)
@@ -177,7 +193,7 @@ void MPSShotSampler::walk(const Groups& groups, std::size_t depth, Draw& draw) c
     Groups next;
     {
         Eigen::MatrixXcd branches[2];
-        branch(groups.factors, depth, branches);
+        branch(groups, depth, branches);
         const std::vector<Part> parts = decide(groups, depth, branches, draw);
         if (depth + 1 == k) return;
         next = regroup(groups, parts, branches);

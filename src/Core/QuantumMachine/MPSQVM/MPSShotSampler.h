@@ -71,9 +71,11 @@ private:
         std::vector<std::vector<std::size_t>>& outcomes;
     };
 
+    // Γp[value] diag(λp) of the site at `position`.
+    Eigen::MatrixXcd site_factor(std::size_t position, std::size_t value) const;
     // Each group's factor times the right factors of measured site `depth`,
     // for both values.
-    void branch(const Eigen::MatrixXcd& factors, std::size_t depth, Eigen::MatrixXcd (&out)[2]) const;
+    void branch(const Groups& groups, std::size_t depth, Eigen::MatrixXcd (&out)[2]) const;
     // Decides measured site `depth` for every shot of the groups, then
     // follows each part down to the last measured site.
     void walk(const Groups& groups, std::size_t depth, Draw& draw) const;
