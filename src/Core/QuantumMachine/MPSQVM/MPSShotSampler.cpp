@@ -17,17 +17,16 @@ constexpr std::size_t kBatchNumbers = std::size_t{1} << 24;
 
 Eigen::Index to_index(std::size_t i) { return static_cast<Eigen::Index>(i); }
 
-// A factor F with F F^H = M M^H and no more columns than rows.
-Eigen::MatrixXcd narrowed(const Eigen::MatrixXcd& m) {
-    if (m.cols() <= m.rows()) return m;
-    const Eigen::HouseholderQR<Eigen::MatrixXcd> qr(m.adjoint());
-    return qr.matrixQR().topRows(m.rows()).triangularView<Eigen::Upper>().toDenseMatrix().adjoint();
-}
-
 // A factor K with K^H K = A^H A + B^H B and no more rows than that sum's
-// rank: sqrt(D) L^H P from the pivoted L D L^H of the sum, the rows of
-// pivots that rounding leaves at or below zero dropped.
-Eigen::MatrixXcd root_of_sum(const Eigen::Ref<const Eigen::MatrixXcd>& a, const Eigen::Ref<const Eigen::MatrixXcd>& b) {
+// rank, nor than A and B together: A stacked on B while they have no more
+// rows than columns, otherwise sqrt(D) L^H P from the pivoted L D L^H of the
+// sum, the rows of pivots that rounding leaves at or below zero dropped.
+Eigen::MatrixXcd summed_factor(const Eigen::Ref<const Eigen::MatrixXcd>& a, const Eigen::Ref<const Eigen::MatrixXcd>& b) {
+    if (a.rows() + b.rows() <= a.cols()) {
+        Eigen::MatrixXcd stacked(a.rows() + b.rows(), a.cols());
+        stacked << a, b;
+        return stacked;
+    }
     Eigen::MatrixXcd sum = Eigen::MatrixXcd::Zero(a.cols(), a.cols());
     sum.selfadjointView<Eigen::Lower>().rankUpdate(a.adjoint()).rankUpdate(b.adjoint());
     const Eigen::LDLT<Eigen::MatrixXcd> ldlt(sum);
@@ -51,17 +50,15 @@ MPSShotSampler::MPSShotSampler(const QStateMPS& mps, std::vector<std::size_t> po
 
 void MPSShotSampler::sum_last_gap() {
     // Q Q^H grows by both values of each unmeasured site A[v] = Γ[v] diag(λ)
-    // on its left: Σv A[v] Q Q^H A[v]^H, kept no wider than it is tall.
+    // on its left: Σv A[v] Q Q^H A[v]^H.
     const std::size_t last = m_positions.back();
     const std::size_t stop = m_positions.size() > 1 ? m_positions[m_positions.size() - 2] + 1 : last;
     for (std::size_t value = 0; value < 2; ++value) {
         Eigen::MatrixXcd& q = m_last[value];
         q = site_factor(last, value);
         for (std::size_t p = last; p-- > stop;) {
-            Eigen::MatrixXcd wide(m_mps.site_tensors[p].rows(), 2 * q.cols());
-            for (std::size_t v = 0; v < 2; ++v)
-                wide.middleCols(to_index(v) * q.cols(), q.cols()).noalias() = site_factor(p, v) * q;
-            q = narrowed(wide);
+            const Eigen::MatrixXcd a0 = (site_factor(p, 0) * q).adjoint(), a1 = (site_factor(p, 1) * q).adjoint();
+            q = summed_factor(a0, a1).adjoint();
         }
     }
 }
@@ -162,11 +159,10 @@ MPSShotSampler::Groups MPSShotSampler::regroup(const Groups& groups, const std::
 }
 
 MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size_t position) const {
-    // K^H K grows by both values of the site: the factor stacks its two
-    // branches, kept no taller than it is wide by a triangular factor of the
-    // same product.
+    // K^H K grows by both values of the site: Σv A[v]^H K^H K A[v].
     Eigen::MatrixXcd branches[2];
-    for (std::size_t value = 0; value < 2; ++value) branches[value].noalias() = groups.factors * site_factor(position, value);
+    for (std::size_t value = 0; value < 2; ++value)
+        branches[value].noalias() = groups.factors * site_factor(position, value);
     const Eigen::Index width = branches[0].cols();
     std::vector<Eigen::MatrixXcd> blocks(groups.count());
     Groups next;
@@ -174,12 +170,7 @@ MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size
     next.shot_start = groups.shot_start;
     for (std::size_t g = 0; g < groups.count(); ++g) {
         const Eigen::Index row = to_index(groups.row_start[g]), rows = to_index(groups.row_start[g + 1]) - row;
-        if (2 * rows > width) {
-            blocks[g] = root_of_sum(branches[0].middleRows(row, rows), branches[1].middleRows(row, rows));
-        } else {
-            blocks[g].resize(2 * rows, width);
-            blocks[g] << branches[0].middleRows(row, rows), branches[1].middleRows(row, rows);
-        }
+        blocks[g] = summed_factor(branches[0].middleRows(row, rows), branches[1].middleRows(row, rows));
         next.row_start.push_back(next.row_start.back() + static_cast<std::size_t>(blocks[g].rows()));
     }
     next.factors.resize(to_index(next.row_start.back()), width);

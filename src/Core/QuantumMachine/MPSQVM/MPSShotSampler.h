@@ -7,7 +7,10 @@
 //
 // where K is the left factor of the environment of site p (K^H K sums the
 // sites left of p, measured ones projected on their outcomes), and the right
-// environment is the identity because the form is canonical. A shot draws
+// environment is the identity because the form is canonical. An unmeasured
+// site turns K into K A[0] stacked on K A[1] (A[v] = Γ[v] diag(λ)), or once
+// that is taller than wide, into a root of the sum with as many rows as its
+// rank. A shot draws
 // one uniform number per measured site, the i-th for the i-th site from the
 // left.
 //
