@@ -1,12 +1,14 @@
 // Programs on the MPS engine, and on the state-vector engine where it fits:
 // GHZ states with 10^3 sampled shots, a nearest-neighbour brickwork of random
-// rotations and CZ on 40 qubits, layers on random neighbouring pairs of 20 qubits, and a
-// 100-qubit GHZ program with a Kraus operation after every gate. Counters:
+// rotations and CZ on 40 qubits, layers on random neighbouring pairs of 20 qubits, a
+// 100-qubit GHZ program with a Kraus operation after every gate, and 10^3
+// shots of all or 5 of 20 qubits after 120 CNOT between far-apart qubits. Counters:
 // the register's memory after the run and its largest bond dimension.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
@@ -126,11 +128,10 @@ const QStateMPS& far_pairs_register() {
 }
 
 void BM_MPS_FarPairs20Shots(benchmark::State& state) {
-    const std::vector<size_t> five{1, 5, 10, 14, 18};
-    std::vector<size_t> qubits = five;
+    std::vector<size_t> qubits{1, 5, 10, 14, 18};
     if (state.range(0) == 20) {
         qubits.resize(20);
-        for (size_t q = 0; q < 20; ++q) qubits[q] = q;
+        std::iota(qubits.begin(), qubits.end(), size_t{0});
     }
     QStateMPS mps = far_pairs_register();
     set_simulation_seed(3);
