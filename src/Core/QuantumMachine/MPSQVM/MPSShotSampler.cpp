@@ -179,32 +179,25 @@ MPSShotSampler::Groups MPSShotSampler::trace_out(const Groups& groups, std::size
     return next;
 }
 
-void MPSShotSampler::walk(const Groups& groups, std::size_t depth, Draw& draw) const {
-    const std::size_t k = m_positions.size();
-    Groups next;
-    {
-        Eigen::MatrixXcd branches[2];
-        branch(groups, depth, branches);
-        const std::vector<Part> parts = decide(groups, depth, branches, draw);
-        if (depth + 1 == k) return;
-        next = regroup(groups, parts, branches);
-    }
-    // The unmeasured sites before the next measured one are summed here,
-    // unless that site is the last, whose right factors hold them.
-    const bool gap = depth + 2 < k;
+void MPSShotSampler::split_into_slices(Groups next, std::size_t depth, std::vector<Pending>& pending) const {
+    // Pushed last slice first, so that the first is followed down first.
     const std::size_t width = static_cast<std::size_t>(next.factors.cols()), budget = slice_elements();
-    const std::size_t count = next.count();
     const auto elements = [&](std::size_t g) { return (next.row_start[g + 1] - next.row_start[g]) * width; };
-    for (std::size_t first = 0; first < count;) {
-        std::size_t last = first + 1;
-        for (std::size_t held = elements(first); last < count && held + elements(last) <= budget; ++last)
-            held += elements(last);
-        Groups slice = first == 0 && last == count ? std::move(next) : next.slice(first, last);
-        if (gap)
-            for (std::size_t p = m_positions[depth] + 1; p < m_positions[depth + 1]; ++p) slice = trace_out(slice, p);
-        walk(slice, depth + 1, draw);
-        first = last;
+    std::vector<std::size_t> bounds{next.count()};
+    for (std::size_t held = 0, g = next.count(); g-- > 0;) {
+        if (held > 0 && held + elements(g) > budget) {
+            bounds.push_back(g + 1);
+            held = 0;
+        }
+        held += elements(g);
     }
+    bounds.push_back(0);
+    if (bounds.size() == 2) {
+        pending.push_back({std::move(next), depth});
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
+        pending.push_back({next.slice(bounds[i + 1], bounds[i]), depth});
 }
 
 std::vector<std::vector<std::size_t>> MPSShotSampler::sample(const std::vector<double>& uniforms) const {
@@ -215,7 +208,20 @@ std::vector<std::vector<std::size_t>> MPSShotSampler::sample(const std::vector<d
     std::vector<std::size_t> order(shots);
     std::iota(order.begin(), order.end(), std::size_t{0});
     Draw draw{uniforms, order, outcomes};
-    walk(start(shots), 0, draw);
+    std::vector<Pending> pending;
+    pending.push_back({start(shots), 0});
+    while (!pending.empty()) {
+        auto [groups, depth] = std::move(pending.back());
+        pending.pop_back();
+        // The unmeasured sites before a measured one are summed here, unless
+        // that site is the last, whose right factors hold them.
+        if (depth > 0 && depth + 1 < k)
+            for (std::size_t p = m_positions[depth - 1] + 1; p < m_positions[depth]; ++p) groups = trace_out(groups, p);
+        Eigen::MatrixXcd branches[2];
+        branch(groups, depth, branches);
+        const std::vector<Part> parts = decide(groups, depth, branches, draw);
+        if (depth + 1 < k) split_into_slices(regroup(groups, parts, branches), depth + 1, pending);
+    }
     return outcomes;
 }
 

@@ -79,9 +79,14 @@ private:
     // Each group's factor times the right factors of measured site `depth`,
     // for both values.
     void branch(const Groups& groups, std::size_t depth, Eigen::MatrixXcd (&out)[2]) const;
-    // Decides measured site `depth` for every shot of the groups, then
-    // follows each part down to the last measured site.
-    void walk(const Groups& groups, std::size_t depth, Draw& draw) const;
+    // Groups that reached the right bond of measured site depth - 1 and
+    // wait to be decided at site `depth`.
+    struct Pending {
+        Groups groups;
+        std::size_t depth;
+    };
+    // Pushes the groups in slices within the memory bound.
+    void split_into_slices(Groups next, std::size_t depth, std::vector<Pending>& pending) const;
     // Decides site `depth` for every shot and splits the groups by outcome.
     std::vector<Part> decide(const Groups& groups, std::size_t depth, const Eigen::MatrixXcd (&branches)[2],
                              Draw& draw) const;
@@ -92,7 +97,8 @@ private:
     // Q[s] of the last measured site, summed back over the unmeasured sites
     // after the measured site before it.
     void sum_last_gap();
-    // The most factor elements that one slice of groups may hold.
+    // The most factor elements that one slice of groups may hold (or one
+    // group, if larger).
     std::size_t slice_elements() const;
 
     const QStateMPS& m_mps;
