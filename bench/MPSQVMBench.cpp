@@ -1,12 +1,14 @@
 // Programs on the MPS engine, and on the state-vector engine where it fits:
 // GHZ states with 10^3 sampled shots, a nearest-neighbour brickwork of random
-// rotations and CZ on 40 qubits, layers on random neighbouring pairs of 20 qubits, and a
-// 100-qubit GHZ program with a Kraus operation after every gate. Counters:
+// rotations and CZ on 40 qubits, layers on random neighbouring pairs of 20 qubits, a
+// 100-qubit GHZ program with a Kraus operation after every gate, and 10^3
+// shots of all or 5 of 20 qubits after 120 CNOT between far-apart qubits. Counters:
 // the register's memory after the run and its largest bond dimension.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "Core/QuantumMachine/CPUQVM/CPUQVM.h"
@@ -63,6 +65,26 @@ QProg random_pairs(size_t n, size_t depth) {
     return prog;
 }
 
+// H on `spread` qubits, then `gates` pairs of a random RZ and a CNOT between
+// random qubits at least n / 4 apart, then a random U3 on every qubit: the
+// CNOT and RZ keep the state on 2^spread basis states, so no bond exceeds
+// 2^spread, and the last layer leaves the outcomes no simple structure.
+QProg far_pairs(size_t n, size_t spread, size_t gates) {
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> angle(-3.1, 3.1);
+    QProg prog;
+    for (size_t q = 0; q < spread; ++q) prog.append(QGate(H, {q * n / spread}, {}));
+    for (size_t g = 0; g < gates; ++g) {
+        const size_t a = rng() % n;
+        size_t b = rng() % n;
+        while (std::max(a, b) - std::min(a, b) < n / 4) b = rng() % n;
+        prog.append(QGate(RZ, {a}, {angle(rng)}));
+        prog.append(QGate(CNOT, {a, b}, {}));
+    }
+    append_rotations(prog, n, rng);
+    return prog;
+}
+
 void report_register(benchmark::State& state, const QStateMPS& mps) {
     double bytes = 0;
     for (const MPS_Tensor& site : mps.site_tensors) bytes += 16.0 * double(site.size() * site.rows() * site.cols());
@@ -93,6 +115,31 @@ void BM_MPS_Brickwork40(benchmark::State& state) { mps_run(state, brickwork(40, 
 void BM_MPS_RandomPairs20(benchmark::State& state) { mps_run(state, random_pairs(20, 8), 1); }
 void BM_CPU_RandomPairs20(benchmark::State& state) { cpu_run(state, random_pairs(20, 8), 1); }
 
+// 10^3 shots drawn from the register after far_pairs(20, 7, 120) (bonds up
+// to 128), of every qubit (range 20) or of 5 qubits spread over the register
+// (range 5); only the drawing is timed.
+const QStateMPS& far_pairs_register() {
+    static const QStateMPS mps = [] {
+        MPSQVM machine;
+        machine.run(far_pairs(20, 7, 120), 1);
+        return machine.state();
+    }();
+    return mps;
+}
+
+void BM_MPS_FarPairs20Shots(benchmark::State& state) {
+    std::vector<size_t> qubits{1, 5, 10, 14, 18};
+    if (state.range(0) == 20) {
+        qubits.resize(20);
+        std::iota(qubits.begin(), qubits.end(), size_t{0});
+    }
+    QStateMPS mps = far_pairs_register();
+    set_simulation_seed(3);
+    for (auto _ : state) benchmark::DoNotOptimize(mps.measure_all_noncollapsing(qubits, 1000));
+    report_register(state, mps);
+    clear_simulation_seed();
+}
+
 void BM_MPS_GhzKrausAfterEveryGate(benchmark::State& state) {
     QProg prog;
     for (const QProgOp& op : ghz(100, false).operations()) {
@@ -111,4 +158,5 @@ BENCHMARK(BM_CPU_Ghz)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MPS_Brickwork40)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MPS_RandomPairs20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CPU_RandomPairs20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MPS_FarPairs20Shots)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MPS_GhzKrausAfterEveryGate)->Unit(benchmark::kMillisecond)->Iterations(1);

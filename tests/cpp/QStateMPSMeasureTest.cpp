@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "../../src/Core/QuantumMachine/MPSQVM/MPSShotSampler.h"
 #include "Core/QuantumMachine/RandomSources.h"
 #include "MPSTestSupport.h"
 #include "TestSupport.h"
@@ -94,6 +95,61 @@ Entangled random_program(size_t n, unsigned seed) {
     }
     return e;
 }
+
+// The qubits at the listed site positions.
+std::vector<size_t> qubits_at(const QStateMPS& mps, const std::vector<size_t>& positions) {
+    std::vector<size_t> qubits;
+    for (size_t p : positions) qubits.push_back(mps.site_qubit[p]);
+    return qubits;
+}
+
+// Shots decided one by one, site by site from the left, with the matrix L of
+// the sites left of each one summed in: an unmeasured site adds both values
+// (L <- sum over v of A[v]^H L A[v], A[v] = Gamma[v] diag(lambda)), a measured one
+// reads value s with weight tr(A[s]^H L A[s]) against the next uniform draw
+// and keeps A[s]^H L A[s] renormalised.
+std::vector<std::vector<size_t>> summed_shots(const QStateMPS& mps, const std::vector<size_t>& positions,
+                                              size_t shots) {
+    std::vector<std::vector<size_t>> result;
+    for (size_t shot = 0; shot < shots; ++shot) {
+        Eigen::MatrixXcd env = Eigen::MatrixXcd::Ones(1, 1);
+        std::vector<size_t>& outcome = result.emplace_back();
+        for (size_t p = 0; outcome.size() < positions.size(); ++p) {
+            Eigen::MatrixXcd a[2];
+            for (size_t v = 0; v < 2; ++v) {
+                a[v] = mps.site_tensors[p][v];
+                if (p + 1 < mps.qubit_count) a[v] = a[v] * mps.bond_values[p].asDiagonal();
+            }
+            if (p != positions[outcome.size()]) {
+                env = a[0].adjoint() * env * a[0] + a[1].adjoint() * env * a[1];
+                continue;
+            }
+            const double u = random_generator19937(0.0, 1.0);
+            const double w0 = (a[0].adjoint() * env * a[0]).trace().real();
+            const double w1 = (a[1].adjoint() * env * a[1]).trace().real();
+            const size_t s = u * (w0 + w1) < w0 ? 0 : 1;
+            env = a[s].adjoint() * env * a[s] / (s == 0 ? w0 : w1);
+            outcome.push_back(s);
+        }
+    }
+    return result;
+}
+
+// Measured site positions of a register, with unmeasured sites left of, between
+// and right of the measured ones.
+struct SubsetCase {
+    size_t qubits;
+    unsigned seed;
+    std::vector<size_t> positions;  // ascending
+};
+
+const std::vector<SubsetCase> kSubsets{
+    {8, 11, {1, 4, 5, 7}},  // one unmeasured site on the left, two between, none on the right
+    {8, 12, {0, 3, 6}},     // gaps of two between, one on the right
+    {9, 13, {2, 7}},        // a gap of four before the last measured site
+    {9, 14, {5}},           // one site, unmeasured sites on both sides
+    {10, 15, {0, 1, 4, 5, 8}},
+};
 
 }  // namespace
 
@@ -321,6 +377,87 @@ TEST(QStateMPSMeasure, SampledShotsFollowTheStateInAnyOrder) {
         }
     }
     clear_simulation_seed();
+}
+
+// With the same draws, the shots of a subset read what summing the other
+// sites in shot by shot reads.
+TEST(QStateMPSMeasure, SampledSubsetsReadWhatASiteBySiteSumReads) {
+    constexpr size_t kShots = 400;
+    for (const SubsetCase& c : kSubsets) {
+        SCOPED_TRACE(::testing::Message() << c.qubits << " qubits, seed " << c.seed);
+        QStateMPS mps = random_program(c.qubits, c.seed).mps;
+        set_simulation_seed(c.seed);
+        const auto shots = mps.measure_all_noncollapsing(qubits_at(mps, c.positions), kShots);
+        set_simulation_seed(c.seed);
+        const auto expected = summed_shots(mps, c.positions, kShots);
+        for (size_t shot = 0; shot < kShots; ++shot) ASSERT_EQ(shots[shot], expected[shot]) << "shot " << shot;
+    }
+    clear_simulation_seed();
+}
+
+// The frequencies of a subset's outcomes pass a chi-square test against the
+// marginal of the dense state: outcomes expected fewer than 5 times are
+// pooled, and the statistic must stay below its mean plus 6 standard
+// deviations (dof + 6 sqrt(2 dof)), a bound a correct sampler exceeds with a
+// chance of about 1e-4 and a probability off by 2% of 20000 shots passes.
+TEST(QStateMPSMeasure, SampledSubsetsFollowTheExactMarginal) {
+    constexpr size_t kShots = 20000;
+    for (const SubsetCase& c : kSubsets) {
+        SCOPED_TRACE(::testing::Message() << c.qubits << " qubits, seed " << c.seed);
+        const Entangled e = random_program(c.qubits, c.seed);
+        QStateMPS mps = e.mps;
+        const std::vector<size_t> qubits = qubits_at(mps, c.positions);
+        const std::vector<double> probs = marginal(e.dense, qubits);
+        std::vector<double> counts(probs.size(), 0.0);
+        set_simulation_seed(c.seed);
+        for (const auto& shot : mps.measure_all_noncollapsing(qubits, kShots)) {
+            size_t outcome = 0;
+            for (size_t i = 0; i < shot.size(); ++i) outcome |= shot[i] << i;
+            ++counts[outcome];
+        }
+        double chi2 = 0, pooled_count = 0, pooled_mean = 0;
+        size_t bins = 0;
+        for (size_t outcome = 0; outcome < probs.size(); ++outcome) {
+            const double mean = kShots * probs[outcome];
+            if (mean < 5) {
+                pooled_count += counts[outcome];
+                pooled_mean += mean;
+                continue;
+            }
+            chi2 += (counts[outcome] - mean) * (counts[outcome] - mean) / mean;
+            ++bins;
+        }
+        if (pooled_mean > 0) {
+            chi2 += (pooled_count - pooled_mean) * (pooled_count - pooled_mean) / std::max(pooled_mean, 1.0);
+            ++bins;
+        }
+        const double dof = double(bins) - 1;
+        ASSERT_GE(dof, 1.0);
+        EXPECT_LT(chi2, dof + 6 * std::sqrt(2 * dof));
+    }
+    clear_simulation_seed();
+}
+
+// However few factors it may hold at once, and however the shots are split
+// into calls, the sampler reads the same outcomes from the same numbers.
+TEST(QStateMPSMeasure, ShotOutcomesDoNotDependOnHowManyFactorsAreHeld) {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (const SubsetCase& c : kSubsets) {
+        SCOPED_TRACE(::testing::Message() << c.qubits << " qubits, seed " << c.seed);
+        const QStateMPS mps = random_program(c.qubits, c.seed).mps;
+        const size_t k = c.positions.size(), shots = 600;
+        std::vector<double> uniforms(shots * k);
+        for (double& u : uniforms) u = uniform(rng);
+        const auto all = MPSShotSampler(mps, c.positions).sample(uniforms);
+        EXPECT_EQ(MPSShotSampler(mps, c.positions, 1).sample(uniforms), all);
+        EXPECT_EQ(MPSShotSampler(mps, c.positions, 2000).sample(uniforms), all);
+        const std::vector<double> first(uniforms.begin(), uniforms.begin() + 7 * k);
+        const std::vector<double> rest(uniforms.begin() + 7 * k, uniforms.end());
+        auto split = MPSShotSampler(mps, c.positions).sample(first);
+        for (auto& shot : MPSShotSampler(mps, c.positions).sample(rest)) split.push_back(std::move(shot));
+        EXPECT_EQ(split, all);
+    }
 }
 
 TEST(QStateMPSMeasure, NoncollapsingSamplesLeaveTheRegister) {
