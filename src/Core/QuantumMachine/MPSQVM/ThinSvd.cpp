@@ -4,8 +4,10 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace Vexil3 {
 
@@ -22,7 +24,9 @@ constexpr Index kJacobiSize = 16;
 // Below this smaller side Jacobi sweeps take every matrix.
 constexpr Index kRankRevealSize = 8;
 // The Gram matrix of a scaled isometry, divided by the scale, is the identity
-// to this Frobenius distance; the factors read off it are orthonormal to it.
+// to this Frobenius distance per square root of its size; the factors read
+// off it are orthonormal to that distance, and every singular value lies
+// within half of it (relative) of the common value.
 constexpr double kFlatTolerance = 1e-12;
 // Rows of a pivoted QR's R dropped as rank-deficient hold at most this share
 // of the matrix's Frobenius norm; every singular value they carry is smaller.
@@ -52,7 +56,7 @@ std::optional<ThinSvd> flat_svd(const MatrixXcd& a) {
     gram.diagonal().array() -= c2;
     const double distance = std::sqrt(2 * gram.triangularView<Eigen::StrictlyLower>().toDenseMatrix().squaredNorm() +
                                       gram.diagonal().squaredNorm());
-    if (!(distance <= kFlatTolerance * c2)) return std::nullopt;
+    if (!(distance <= kFlatTolerance * std::sqrt(double(k)) * c2)) return std::nullopt;
     const double c = std::sqrt(c2);
     const VectorXd s = VectorXd::Constant(k, c);
     if (tall) return ThinSvd{a / c, s, MatrixXcd::Identity(k, k)};
@@ -103,19 +107,44 @@ ThinSvd flat_or_full_rank_svd(const MatrixXcd& a) {
     return full_rank_svd(a);
 }
 
-// The number of leading rows of the packed R of a pivoted QR that carry all
-// but kDroppedShare of the norm; the rows below it are dropped.
-Index numerical_rank(const MatrixXcd& packed, double squared_norm) {
-    const Index n = packed.cols();
-    const double bound = kDroppedShare * kDroppedShare * squared_norm;
-    double tail = 0;
-    Index rank = n;
-    for (Index i = n; i-- > 0;) {
-        tail += packed.row(i).tail(n - i).squaredNorm();
-        if (tail > bound) break;
-        rank = i;
+// Householder QR with column pivoting, t P = Q R, stopped as soon as the
+// columns not yet reduced hold at most kDroppedShare of t's Frobenius norm:
+// the first `rank` reflectors and rows of R are kept, the rest of R is
+// dropped, and every singular value it carries is below that share.
+struct PivotedQr {
+    MatrixXcd packed;  // R above the diagonal, the reflectors below it
+    VectorXcd tau;
+    std::vector<Index> order;  // column j of t P is column order[j] of t
+    Index rank = 0;
+};
+
+PivotedQr pivoted_qr(MatrixXcd t) {
+    const Index m = t.rows(), n = t.cols();
+    PivotedQr qr{std::move(t), VectorXcd(n), std::vector<Index>(n), 0};
+    MatrixXcd& r = qr.packed;
+    std::iota(qr.order.begin(), qr.order.end(), Index{0});
+    VectorXd norms = r.colwise().squaredNorm().transpose();
+    const double bound = kDroppedShare * kDroppedShare * norms.sum();
+    VectorXcd workspace(n);
+    for (Index k = 0; k < n; ++k) {
+        if (norms.tail(n - k).sum() <= bound) break;
+        Index pivot;
+        norms.tail(n - k).maxCoeff(&pivot);
+        pivot += k;
+        if (pivot != k) {
+            r.col(k).swap(r.col(pivot));
+            std::swap(norms[k], norms[pivot]);
+            std::swap(qr.order[std::size_t(k)], qr.order[std::size_t(pivot)]);
+        }
+        double beta;
+        r.col(k).tail(m - k).makeHouseholderInPlace(qr.tau[k], beta);
+        r(k, k) = beta;
+        r.bottomRightCorner(m - k, n - k - 1)
+            .applyHouseholderOnTheLeft(r.col(k).tail(m - k - 1), qr.tau[k], workspace.data());
+        norms.tail(n - k - 1) = r.bottomRightCorner(m - k - 1, n - k - 1).colwise().squaredNorm().transpose();
+        qr.rank = k + 1;
     }
-    return rank;
+    return qr;
 }
 
 // A rank r below the smaller side n: t P = Q R with t the tall one of a and
@@ -123,17 +152,18 @@ Index numerical_rank(const MatrixXcd& packed, double squared_norm) {
 // R; the r x n block R_r P^T has full rank and is split instead.
 std::optional<ThinSvd> rank_reduced_svd(const MatrixXcd& a) {
     const bool tall = a.rows() >= a.cols();
-    const MatrixXcd t = tall ? a : MatrixXcd(a.adjoint());
-    const Eigen::ColPivHouseholderQR<MatrixXcd> qr(t);
-    const MatrixXcd& packed = qr.matrixQR();
-    const Index rank = numerical_rank(packed, t.squaredNorm());
-    if (rank == t.cols()) return std::nullopt;
+    const PivotedQr qr = pivoted_qr(tall ? a : MatrixXcd(a.adjoint()));
+    const Index m = qr.packed.rows(), n = qr.packed.cols(), rank = qr.rank;
+    if (rank == n) return std::nullopt;
     if (rank == 0) return ThinSvd{MatrixXcd(a.rows(), 0), VectorXd(0), MatrixXcd(a.cols(), 0)};
 
-    MatrixXcd core = packed.topRows(rank);
-    for (Index i = 1; i < rank; ++i) core.row(i).head(i).setZero();
-    core = core * qr.colsPermutation().transpose();
-    const MatrixXcd q = qr.householderQ().setLength(rank) * MatrixXcd::Identity(t.rows(), rank);
+    MatrixXcd core = MatrixXcd::Zero(rank, n);
+    for (Index i = 0; i < rank; ++i)
+        for (Index j = i; j < n; ++j) core(i, qr.order[std::size_t(j)]) = qr.packed(i, j);
+    const VectorXcd coefficients = qr.tau.conjugate();
+    Eigen::HouseholderSequence<MatrixXcd, VectorXcd> reflectors(qr.packed, coefficients);
+    reflectors.setLength(rank);
+    const MatrixXcd q = reflectors * MatrixXcd::Identity(m, rank);
     ThinSvd split = flat_or_full_rank_svd(core);
     MatrixXcd left = q * split.u;
     if (tall) return ThinSvd{std::move(left), std::move(split.s), std::move(split.v)};
