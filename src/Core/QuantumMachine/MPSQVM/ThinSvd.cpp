@@ -22,7 +22,7 @@ using Eigen::VectorXd;
 // conquer hands such matrices to them anyway.
 constexpr Index kJacobiSize = 16;
 // Below this smaller side Jacobi sweeps take every matrix.
-constexpr Index kRankRevealSize = 8;
+constexpr Index kSmallSize = 8;
 // The Gram matrix of a scaled isometry, divided by the scale, is the identity
 // to this Frobenius distance per square root of its size; the factors read
 // off it are orthonormal to that distance, and every singular value lies
@@ -173,8 +173,8 @@ std::optional<ThinSvd> rank_reduced_svd(const MatrixXcd& a) {
 }  // namespace
 
 ThinSvd thin_svd(const MatrixXcd& a) {
+    if (std::min(a.rows(), a.cols()) < kSmallSize) return jacobi_svd(a);
     if (auto flat = flat_svd(a)) return std::move(*flat);
-    if (std::min(a.rows(), a.cols()) < kRankRevealSize) return jacobi_svd(a);
     if (auto reduced = rank_reduced_svd(a)) return std::move(*reduced);
     return full_rank_svd(a);
 }
