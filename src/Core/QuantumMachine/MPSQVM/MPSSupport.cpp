@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "ThinSvd.h"
 #include "Utils/ErrorReport.h"
 
 namespace Vexil3 {
@@ -21,38 +22,12 @@ bool has_nan(const Eigen::MatrixXcd& m) {
 
 }  // namespace
 
-// Eigen's divide-and-conquer SVD is much faster on large matrices but can
-// lose accuracy on some of them; its factors are kept only when they are
-// orthonormal and reproduce the matrix, and Jacobi sweeps decide otherwise
-// and on small matrices.
-template <typename Svd>
-bool is_accurate(const Svd& svd, const Eigen::MatrixXcd& a) {
-    constexpr double kTolerance = 1e-12;
-    const Eigen::MatrixXcd& u = svd.matrixU();
-    const Eigen::MatrixXcd& v = svd.matrixV();
-    const Eigen::MatrixXcd rebuilt = u * svd.singularValues().asDiagonal() * v.adjoint();
-    return (rebuilt - a).norm() <= kTolerance * a.norm() &&
-           (u.adjoint() * u - Eigen::MatrixXcd::Identity(u.cols(), u.cols())).norm() <= kTolerance * double(u.cols()) &&
-           (v.adjoint() * v - Eigen::MatrixXcd::Identity(v.cols(), v.cols())).norm() <= kTolerance * double(v.cols());
-}
-
-template <typename Svd>
-TruncatedSvd truncate(const Svd& svd, const char* function, const char* message) {
-    const Eigen::VectorXd& s = svd.singularValues();
-    const Eigen::Index kept = (s.array() > kSingularValueCut).count();
-    if (kept == 0 || has_nan(svd.matrixU()) || has_nan(svd.matrixV()) || s.hasNaN())
-        VEXIL3_REPORT_ERROR(function, message);
-    return {svd.matrixU().leftCols(kept), s.head(kept), svd.matrixV().leftCols(kept)};
-}
-
 TruncatedSvd truncated_svd(const Eigen::MatrixXcd& a, const char* function, const char* message) {
-    constexpr Eigen::Index kDivideAndConquerSize = 64;
-    if (std::min(a.rows(), a.cols()) > kDivideAndConquerSize) {
-        const Eigen::BDCSVD<Eigen::MatrixXcd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
-        if (is_accurate(svd, a)) return truncate(svd, function, message);
-    }
-    const Eigen::JacobiSVD<Eigen::MatrixXcd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
-    return truncate(svd, function, message);
+    if (has_nan(a)) VEXIL3_REPORT_ERROR(function, message);
+    ThinSvd svd = thin_svd(a);
+    const Eigen::Index kept = (svd.s.array() > kSingularValueCut).count();
+    if (kept == 0 || has_nan(svd.u) || has_nan(svd.v) || svd.s.hasNaN()) VEXIL3_REPORT_ERROR(function, message);
+    return {svd.u.leftCols(kept), svd.s.head(kept), svd.v.leftCols(kept)};
 }
 
 MPS_Tensor split_rows(const Eigen::MatrixXcd& m) {
