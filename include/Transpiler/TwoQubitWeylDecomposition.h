@@ -86,8 +86,6 @@ Eigen::Matrix4cd magic_square(const Eigen::Matrix4cd& special_unitary);
 std::array<double, 3> weyl_chamber_coordinates(const Eigen::Vector3cd& eigenvalues);
 // 4 (cos da cos db cos dc + i sin da sin db sin dc): the trace of Ud(da, db, dc).
 std::complex<double> weyl_trace(double da, double db, double dc);
-// The average gate fidelity (4 + |T|^2) / 20 of a unitary with trace T against the identity.
-double trace_to_fidelity(std::complex<double> trace);
 
 // x - floor(x / m) m, element by element.
 Eigen::ArrayXd modArray(const Eigen::ArrayXd& x, double m);

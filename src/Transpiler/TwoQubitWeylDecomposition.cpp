@@ -240,11 +240,6 @@ std::complex<double> weyl_trace(double da, double db, double dc) {
     return 4.0 * cd(std::cos(da) * std::cos(db) * std::cos(dc), std::sin(da) * std::sin(db) * std::sin(dc));
 }
 
-double trace_to_fidelity(std::complex<double> trace) {
-    const double magnitude = std::hypot(trace.real(), trace.imag());
-    return (4 + magnitude * magnitude) / 20;
-}
-
 Eigen::ArrayXd modArray(const Eigen::ArrayXd& x, double m) { return x - (x / m).floor() * m; }
 
 double mod(double x, double m) {
